@@ -1,0 +1,261 @@
+// The kit's shared core: settings, the life cycle, key latching, the frame record that lets an
+// unchanged frame skip rasterising and presenting, and frame pacing. The window itself belongs to
+// the platform file (platform.h).
+#include "kit/kit.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "kit/platform.h"
+#include "kit/raster.h"
+
+namespace {
+
+constexpr int kKeyCount = 256;
+constexpr uint32_t kBackgroundColor = 0x000000;
+constexpr int kMaxScreenSide = 8192;
+constexpr int kMaxRefreshRate = 1000;
+constexpr int64_t kNsPerSecond = 1000000000;
+// A frame with more draw calls than this is drawn as it comes and always presented.
+constexpr int kMaxRecordedOps = 4096;
+
+struct DrawOp {
+  bool is_clear;
+  int x1, y1, x2, y2;
+  uint32_t color;
+  int thickness;
+  bool operator==(const DrawOp& o) const {
+    return is_clear == o.is_clear && x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2 &&
+           color == o.color && thickness == o.thickness;
+  }
+};
+
+// The draw calls of one frame. Drawing is deferred to the flip, where a frame equal to the one on
+// screen is neither rasterised nor presented: re-applying the same opaque draws to their own
+// result changes no pixel.
+struct FrameRecord {
+  std::array<DrawOp, kMaxRecordedOps> ops;
+  int count = 0;
+  bool overflowed = false;  // some calls went straight to the screen
+};
+
+struct Pacer {
+  bool started = false;
+  int64_t epoch_ns = 0;
+  int64_t frame = 0;
+};
+
+struct KitState {
+  KitSettings settings;
+  bool running = false;
+  bool quit_requested = false;
+  bool repaint_needed = false;
+  DrawScreen screen;
+  std::array<bool, kKeyCount> key_down{};
+  std::array<bool, kKeyCount> key_pressed_since_test{};
+  // Two records that trade places at each changed flip: the frame being drawn and the one shown.
+  std::array<FrameRecord, 2> frames;
+  int shown_slot = 0;
+  bool shown_valid = false;  // the shown record describes what the screen holds
+  Pacer pacer;
+};
+
+KitState& State() {
+  static KitState state;
+  return state;
+}
+
+FrameRecord& Current(KitState& s) { return s.frames[1 - s.shown_slot]; }
+const FrameRecord& Shown(const KitState& s) { return s.frames[s.shown_slot]; }
+
+void ApplyOp(DrawScreen& screen, const DrawOp& op) {
+  if (op.is_clear) {
+    FillDrawScreen(screen, op.color);
+  } else {
+    RasterLine(screen, op.x1, op.y1, op.x2, op.y2, op.color, op.thickness);
+  }
+}
+
+void RecordOp(KitState& s, const DrawOp& op) {
+  FrameRecord& frame = Current(s);
+  if (!frame.overflowed && frame.count == kMaxRecordedOps) {
+    for (int i = 0; i < frame.count; ++i) ApplyOp(s.screen, frame.ops[i]);
+    frame.overflowed = true;
+  }
+  if (frame.overflowed) {
+    ApplyOp(s.screen, op);
+  } else {
+    frame.ops[frame.count++] = op;
+  }
+}
+
+bool SameAsShown(KitState& s) {
+  const FrameRecord& now = Current(s);
+  const FrameRecord& shown = Shown(s);
+  return s.shown_valid && !now.overflowed && now.count == shown.count &&
+         std::equal(now.ops.begin(), now.ops.begin() + now.count, shown.ops.begin());
+}
+
+void StartNewFrame(KitState& s) {
+  Current(s).count = 0;
+  Current(s).overflowed = false;
+}
+
+// Absolute deadlines epoch + k / rate, so rounding never accumulates; after a stall of more than a
+// frame the schedule restarts from now instead of rushing to catch up.
+void WaitForNextFrame(Pacer& pacer, int refresh_rate) {
+  const int64_t now = PlatformNowNs();
+  if (!pacer.started) {
+    pacer = {true, now, 0};
+    return;
+  }
+  ++pacer.frame;
+  const int64_t deadline = pacer.epoch_ns + pacer.frame * kNsPerSecond / refresh_rate;
+  if (now - deadline > kNsPerSecond / refresh_rate) {
+    pacer = {true, now, 0};
+    return;
+  }
+  if (now < deadline) PlatformSleepUntilNs(deadline);
+}
+
+bool ValidKey(int key_code) { return key_code >= 0 && key_code < kKeyCount; }
+
+}  // namespace
+
+int SetWindowTitle(const char* cp932_title) {
+  KitState& s = State();
+  if (s.running || cp932_title == nullptr) return -1;
+  s.settings.title_cp932 = cp932_title;
+  return 0;
+}
+
+int SetLogOutput(int on) {
+  KitState& s = State();
+  if (s.running) return -1;
+  s.settings.log = on != 0;
+  return 0;
+}
+
+int ChangeWindowMode(int windowed) {
+  KitState& s = State();
+  if (s.running) return -1;
+  s.settings.windowed = windowed != 0;
+  return 0;
+}
+
+int SetGraphicsMode(int width, int height, int color_bits, int refresh_rate) {
+  KitState& s = State();
+  const bool valid = width > 0 && width <= kMaxScreenSide && height > 0 &&
+                     height <= kMaxScreenSide && color_bits == 32 && refresh_rate > 0 &&
+                     refresh_rate <= kMaxRefreshRate;
+  if (s.running || !valid) return -1;
+  s.settings.width = width;
+  s.settings.height = height;
+  s.settings.refresh_rate = refresh_rate;
+  return 0;
+}
+
+int StartKit() {
+  KitState& s = State();
+  if (s.running) return -1;
+  if (!PlatformOpenWindow(s.settings)) return -1;
+  ResizeDrawScreen(s.screen, s.settings.width, s.settings.height);
+  s.running = true;
+  s.quit_requested = false;
+  s.repaint_needed = true;
+  s.key_down.fill(false);
+  s.key_pressed_since_test.fill(false);
+  s.shown_valid = false;
+  StartNewFrame(s);
+  s.pacer = {};
+  return 0;
+}
+
+int PumpMessages() {
+  KitState& s = State();
+  if (!s.running) return -1;
+  PlatformPumpEvents();
+  if (s.repaint_needed) {
+    PlatformPresent(s.screen);
+    s.repaint_needed = false;
+  }
+  return s.quit_requested ? -1 : 0;
+}
+
+int CheckKeyDown(int key_code) {
+  KitState& s = State();
+  if (!s.running) return -1;
+  if (!ValidKey(key_code)) return 0;
+  const bool down = s.key_down[key_code] || s.key_pressed_since_test[key_code];
+  s.key_pressed_since_test[key_code] = false;
+  return down ? 1 : 0;
+}
+
+int ClearScreen() {
+  KitState& s = State();
+  if (!s.running) return -1;
+  RecordOp(s, {true, 0, 0, 0, 0, kBackgroundColor, 0});
+  return 0;
+}
+
+int32_t ComposeColor(int red, int green, int blue) {
+  if (!State().running) return -1;
+  return static_cast<int32_t>(PackColor(red, green, blue));
+}
+
+int DrawLine(int x1, int y1, int x2, int y2, int32_t color, int thickness) {
+  KitState& s = State();
+  if (!s.running) return -1;
+  RecordOp(s, {false, x1, y1, x2, y2, static_cast<uint32_t>(color), thickness});
+  return 0;
+}
+
+int FlipScreen() {
+  KitState& s = State();
+  if (!s.running) return -1;
+  const bool changed = !SameAsShown(s);
+  if (changed) {
+    const FrameRecord& frame = Current(s);
+    if (!frame.overflowed) {
+      for (int i = 0; i < frame.count; ++i) ApplyOp(s.screen, frame.ops[i]);
+    }
+    s.shown_slot = 1 - s.shown_slot;
+    s.shown_valid = !Shown(s).overflowed;
+  }
+  StartNewFrame(s);
+  WaitForNextFrame(s.pacer, s.settings.refresh_rate);
+  if (changed || s.repaint_needed) {
+    PlatformPresent(s.screen);
+    s.repaint_needed = false;
+  }
+  return 0;
+}
+
+int EndKit() {
+  KitState& s = State();
+  if (!s.running) return -1;
+  PlatformCloseWindow();
+  s.screen = DrawScreen{};
+  s.running = false;
+  return 0;
+}
+
+void KitOnKey(int key_code, bool down) {
+  KitState& s = State();
+  if (!ValidKey(key_code) || key_code == 0) return;
+  s.key_down[key_code] = down;
+  if (down) s.key_pressed_since_test[key_code] = true;
+}
+
+void KitOnQuitRequest() { State().quit_requested = true; }
+
+void KitOnExposed() { State().repaint_needed = true; }
+
+void KitReportStartFailure(const char* what, const char* detail) {
+  std::fprintf(stderr, "%s: %s\n", what, detail != nullptr ? detail : "");
+}
+
+void KitLog(const char* what, const char* detail) {
+  if (State().settings.log) KitReportStartFailure(what, detail);
+}

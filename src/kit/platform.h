@@ -1,0 +1,39 @@
+// The seam between the shared kit core (kit.cpp) and the one platform file CMake links with it.
+// The platform owns the window and the clock; the core owns everything else.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "kit/raster.h"
+
+struct KitSettings {
+  std::string title_cp932;
+  bool log = false;
+  bool windowed = true;
+  int width = 800;
+  int height = 600;
+  int refresh_rate = 60;
+};
+
+// Implemented by each platform file.
+// Opens a visible window for the settings, or reports why not (KitReportStartFailure) and returns
+// false with nothing left open.
+bool PlatformOpenWindow(const KitSettings& settings);
+void PlatformCloseWindow();
+// Handles every pending event, reporting through the KitOn* calls below.
+void PlatformPumpEvents();
+// Puts the draw screen in the window.
+void PlatformPresent(const DrawScreen& screen);
+// A monotonic clock in nanoseconds and a sleep until a time on it.
+int64_t PlatformNowNs();
+void PlatformSleepUntilNs(int64_t deadline_ns);
+
+// Implemented by the core, called by the platform.
+void KitOnKey(int key_code, bool down);
+void KitOnQuitRequest();
+void KitOnExposed();
+// Printed whatever the log switch says: the one line a user sees when the kit cannot start.
+void KitReportStartFailure(const char* what, const char* detail);
+// Printed only while the log switch is on.
+void KitLog(const char* what, const char* detail);

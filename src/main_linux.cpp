@@ -1,0 +1,4 @@
+// The entry point on Linux.
+#include "corvantis.h"
+
+int main() { return RunCorvantis(); }

@@ -1,0 +1,65 @@
+// The headless platform: see headless_platform.h.
+#include "headless_platform.h"
+
+#include "kit/platform.h"
+
+HeadlessPlatform& Headless() {
+  static HeadlessPlatform platform;
+  return platform;
+}
+
+void ResetHeadless() { Headless() = HeadlessPlatform{}; }
+
+bool PlatformOpenWindow(const KitSettings& /*settings*/) {
+  HeadlessPlatform& p = Headless();
+  ++p.opens;
+  if (p.open_fails) {
+    KitReportStartFailure("cannot open a window", "the headless platform was told to fail");
+    return false;
+  }
+  p.window_open = true;
+  return true;
+}
+
+void PlatformCloseWindow() {
+  Headless().window_open = false;
+  ++Headless().closes;
+}
+
+void PlatformPumpEvents() {
+  HeadlessPlatform& p = Headless();
+  if (p.quit_at_pump >= 0 && p.pumps >= p.quit_at_pump) KitOnQuitRequest();
+  ++p.pumps;
+  for (const HeadlessEvent& event : p.pending) {
+    switch (event.kind) {
+      case HeadlessEvent::kKeyDown:
+        KitOnKey(event.key_code, true);
+        break;
+      case HeadlessEvent::kKeyUp:
+        KitOnKey(event.key_code, false);
+        break;
+      case HeadlessEvent::kQuit:
+        KitOnQuitRequest();
+        break;
+      case HeadlessEvent::kExposed:
+        KitOnExposed();
+        break;
+    }
+  }
+  p.pending.clear();
+}
+
+void PlatformPresent(const DrawScreen& screen) {
+  HeadlessPlatform& p = Headless();
+  ++p.presents;
+  p.presented = screen.pixels;
+  p.presented_width = screen.width;
+}
+
+int64_t PlatformNowNs() { return Headless().now_ns; }
+
+void PlatformSleepUntilNs(int64_t deadline_ns) {
+  HeadlessPlatform& p = Headless();
+  p.sleeps_until.push_back(deadline_ns);
+  p.now_ns = deadline_ns;
+}

@@ -1,0 +1,31 @@
+// A platform for the kit with no window: a hand-driven clock, scripted events and a copy of each
+// presented screen. Tests link it in place of a real platform file.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct HeadlessEvent {
+  enum Kind { kKeyDown, kKeyUp, kQuit, kExposed } kind;
+  int key_code = 0;
+};
+
+struct HeadlessPlatform {
+  bool open_fails = false;
+  bool window_open = false;
+  int opens = 0;
+  int closes = 0;
+  // The pump delivers these, all at once, then clears them.
+  std::vector<HeadlessEvent> pending;
+  // From this pump call on (0 is the first), the pump delivers a quit request; -1: never.
+  int quit_at_pump = -1;
+  int pumps = 0;
+  int presents = 0;
+  std::vector<uint32_t> presented;  // the screen as last presented
+  int presented_width = 0;
+  int64_t now_ns = 1000000000;
+  std::vector<int64_t> sleeps_until;
+};
+
+HeadlessPlatform& Headless();
+void ResetHeadless();

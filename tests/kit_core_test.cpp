@@ -1,0 +1,178 @@
+// The kit's shared core on the headless platform: the program's frame on the draw screen, the life
+// cycle, key latching, skipping unchanged frames, and pacing.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+
+#include "corvantis.h"
+#include "headless_platform.h"
+#include "kit/kit.h"
+
+namespace {
+
+constexpr uint32_t kWhite = 0x00FFFFFF;
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+bool OnLattice(int x, int y) { return x <= 640 && y <= 592 && (x % 16 == 0 || y % 16 == 0); }
+
+class KitCore : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetHeadless();
+    SetGraphicsMode(kWidth, kHeight, 32, 60);
+  }
+  void TearDown() override { EndKit(); }
+
+  static uint32_t Presented(int x, int y) { return Headless().presented[y * kWidth + x]; }
+  static void Press(int key) { Headless().pending.push_back({HeadlessEvent::kKeyDown, key}); }
+  static void Release(int key) { Headless().pending.push_back({HeadlessEvent::kKeyUp, key}); }
+};
+
+TEST_F(KitCore, TheProgramsFrameIsExactlyTheLattice) {
+  Headless().quit_at_pump = 1;  // one frame
+  ASSERT_EQ(RunCorvantis(), 0);
+  ASSERT_EQ(Headless().presented.size(), size_t{kWidth} * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      ASSERT_EQ(Presented(x, y), OnLattice(x, y) ? kWhite : 0u) << "at " << x << "," << y;
+    }
+  }
+  EXPECT_EQ(Headless().closes, 1);
+}
+
+TEST_F(KitCore, OperationsOutsideARunningKitDoNothingAndFail) {
+  const std::function<int()> calls[] = {
+      [] { return PumpMessages(); },
+      [] { return CheckKeyDown(KEY_ESCAPE); },
+      [] { return ClearScreen(); },
+      [] { return static_cast<int>(ComposeColor(1, 2, 3)); },
+      [] { return DrawLine(0, 0, 10, 10, 0, 1); },
+      [] { return FlipScreen(); },
+      [] { return EndKit(); },
+  };
+  for (const auto& call : calls) EXPECT_EQ(call(), -1) << "before start";
+  ASSERT_EQ(StartKit(), 0);
+  EXPECT_EQ(StartKit(), -1);
+  EXPECT_EQ(SetWindowTitle("x"), -1);
+  EXPECT_EQ(SetLogOutput(1), -1);
+  EXPECT_EQ(ChangeWindowMode(0), -1);
+  EXPECT_EQ(SetGraphicsMode(640, 480, 32, 60), -1);
+  ASSERT_EQ(EndKit(), 0);
+  for (const auto& call : calls) EXPECT_EQ(call(), -1) << "after shut-down";
+  EXPECT_EQ(Headless().closes, 1);
+}
+
+TEST_F(KitCore, AFailedStartLeavesNothingRunning) {
+  Headless().open_fails = true;
+  EXPECT_EQ(StartKit(), -1);
+  EXPECT_EQ(PumpMessages(), -1);
+  EXPECT_EQ(EndKit(), -1);
+  EXPECT_EQ(Headless().closes, 0);
+}
+
+TEST_F(KitCore, RejectsGraphicsModesItCannotHonour) {
+  EXPECT_EQ(SetGraphicsMode(800, 600, 16, 60), -1);
+  EXPECT_EQ(SetGraphicsMode(0, 600, 32, 60), -1);
+  EXPECT_EQ(SetGraphicsMode(800, -1, 32, 60), -1);
+  EXPECT_EQ(SetGraphicsMode(800, 600, 32, 0), -1);
+  ASSERT_EQ(StartKit(), 0);  // still the last good mode
+  ClearScreen();
+  FlipScreen();
+  EXPECT_EQ(Headless().presented.size(), size_t{kWidth} * kHeight);
+}
+
+TEST_F(KitCore, AKeyPressIsNeverLost) {
+  ASSERT_EQ(StartKit(), 0);
+  // Tapped between two tests: down at the next test, up after.
+  Press(KEY_ESCAPE);
+  Release(KEY_ESCAPE);
+  PumpMessages();
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 1);
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 0);
+  // Held: down at every test until released.
+  Press(KEY_ESCAPE);
+  PumpMessages();
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 1);
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 1);
+  Release(KEY_ESCAPE);
+  PumpMessages();
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 0);
+  // Other keys leave Escape alone; codes outside the table answer 0.
+  Press(0x1E);
+  PumpMessages();
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 0);
+  EXPECT_EQ(CheckKeyDown(0x1E), 1);
+  EXPECT_EQ(CheckKeyDown(-1), 0);
+  EXPECT_EQ(CheckKeyDown(256), 0);
+}
+
+TEST_F(KitCore, AQuitRequestEndsEveryLaterPump) {
+  ASSERT_EQ(StartKit(), 0);
+  EXPECT_EQ(PumpMessages(), 0);
+  Headless().pending.push_back({HeadlessEvent::kQuit});
+  EXPECT_NE(PumpMessages(), 0);
+  EXPECT_NE(PumpMessages(), 0);
+}
+
+void DrawFrame(int offset) {
+  ClearScreen();
+  DrawLine(offset, 10, offset + 100, 10, static_cast<int32_t>(kWhite), 1);
+  FlipScreen();
+}
+
+TEST_F(KitCore, AnUnchangedFrameIsNotPresentedAgain) {
+  ASSERT_EQ(StartKit(), 0);
+  PumpMessages();
+  const int before = Headless().presents;
+  DrawFrame(0);
+  EXPECT_EQ(Headless().presents, before + 1);
+  DrawFrame(0);
+  DrawFrame(0);
+  EXPECT_EQ(Headless().presents, before + 1);
+  DrawFrame(5);  // any change presents
+  EXPECT_EQ(Headless().presents, before + 2);
+  EXPECT_EQ(Presented(4, 10), 0u);
+  EXPECT_EQ(Presented(5, 10), kWhite);
+  // Exposure repaints at once, from the pump.
+  Headless().pending.push_back({HeadlessEvent::kExposed});
+  PumpMessages();
+  EXPECT_EQ(Headless().presents, before + 3);
+  DrawFrame(5);
+  EXPECT_EQ(Headless().presents, before + 3);
+}
+
+TEST_F(KitCore, AFrameTooLongToRecordIsStillDrawnWhole) {
+  ASSERT_EQ(StartKit(), 0);
+  for (int frame = 0; frame < 2; ++frame) {
+    ClearScreen();
+    for (int i = 0; i < 5000; ++i) DrawLine(i % 800, i / 800, i % 800, i / 800, i + 1, 1);
+    FlipScreen();
+    EXPECT_EQ(Headless().presents, frame + 1);  // never taken for unchanged
+  }
+  EXPECT_EQ(Presented(0, 0), 1u);
+  EXPECT_EQ(Presented(199, 6), 5000u);
+  EXPECT_EQ(Presented(200, 6), 0u);
+}
+
+TEST_F(KitCore, FlipsFollowAbsoluteDeadlinesAndResyncAfterAStall) {
+  ASSERT_EQ(StartKit(), 0);
+  const int64_t start = Headless().now_ns;
+  FlipScreen();  // the first flip starts the clock
+  for (int frame = 1; frame <= 120; ++frame) {
+    Headless().now_ns += 3000000;  // 3 ms of work per frame
+    FlipScreen();
+    ASSERT_EQ(Headless().now_ns, start + frame * int64_t{1000000000} / 60) << frame;
+  }
+  // A one-second stall: the next frame does not sleep, and the schedule restarts from there.
+  const size_t sleeps = Headless().sleeps_until.size();
+  Headless().now_ns += 1000000000;
+  const int64_t resumed = Headless().now_ns;
+  FlipScreen();
+  EXPECT_EQ(Headless().sleeps_until.size(), sleeps);
+  FlipScreen();
+  EXPECT_EQ(Headless().now_ns, resumed + 1000000000 / 60);
+}
+
+}  // namespace
