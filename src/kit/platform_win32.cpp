@@ -1,0 +1,195 @@
+// The kit's Windows platform over plain Win32: one fixed-size window of a class of its own, the
+// draw screen shown as a top-down 32-bit DIB, scan codes from key messages, and a precise clock.
+//
+// Needs: user32 and gdi32 for the window and the picture, winmm for a 1 ms timer resolution, and
+// code page 932 in the system's tables for the title (every Windows has it, whatever its language).
+// Cannot: go full screen (a full-screen request still opens a window of the same size) or follow
+// the display's refresh: no vsync, FlipScreen's pacer sets the frame rate.
+#include <windows.h>
+
+#include <string>
+
+#include "kit/platform.h"
+
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"CorvantisKitWindow";
+constexpr int64_t kNsPerSecond = 1000000000;
+constexpr int64_t kNsPerMs = 1000000;
+// A fixed frame: a caption, a close button and a minimise button, no sizing border or maximise.
+constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr UINT kCodePage932 = 932;
+constexpr UINT kTimerResolutionMs = 1;
+// Key messages carry the scan code in bits 16-23 of lParam and the extended-key flag in bit 24;
+// DirectInput numbers an extended key as its scan code | 0x80.
+constexpr int kScanCodeShift = 16;
+constexpr LPARAM kScanCodeMask = 0xFF;
+constexpr LPARAM kExtendedKeyBit = LPARAM{1} << 24;
+constexpr int kExtendedKeyFlag = 0x80;
+
+struct Win32Window {
+  HWND hwnd = nullptr;
+  HINSTANCE instance = nullptr;
+  bool class_registered = false;
+  bool timer_period_set = false;
+};
+
+Win32Window g_window;
+
+std::wstring WideFromCp932(const std::string& cp932) {
+  if (cp932.empty()) return {};
+  const int length = static_cast<int>(cp932.size());
+  const int wide_length = MultiByteToWideChar(kCodePage932, 0, cp932.data(), length, nullptr, 0);
+  if (wide_length <= 0) return {};
+  std::wstring wide(static_cast<size_t>(wide_length), L'\0');
+  MultiByteToWideChar(kCodePage932, 0, cp932.data(), length, wide.data(), wide_length);
+  return wide;
+}
+
+int DirectInputCode(LPARAM key_message_lparam) {
+  const int scan = static_cast<int>((key_message_lparam >> kScanCodeShift) & kScanCodeMask);
+  const bool extended = (key_message_lparam & kExtendedKeyBit) != 0;
+  return extended ? (scan | kExtendedKeyFlag) : scan;
+}
+
+void BlitScreen(HDC dc, const DrawScreen& screen) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(info.bmiHeader);
+  info.bmiHeader.biWidth = screen.width;
+  info.bmiHeader.biHeight = -screen.height;  // negative: rows run top to bottom, as in memory
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;  // 0x00RRGGBB, the draw screen's own layout
+  SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(screen.width), static_cast<DWORD>(screen.height),
+                    0, 0, 0, static_cast<UINT>(screen.height), screen.pixels.data(), &info,
+                    DIB_RGB_COLORS);
+}
+
+// The core repaints the whole window from the draw screen once the pump has drained the queue.
+void PaintWindow(HWND hwnd) {
+  PAINTSTRUCT paint;
+  BeginPaint(hwnd, &paint);  // validates the region, so WM_PAINT does not come again at once
+  EndPaint(hwnd, &paint);
+  KitOnExposed();
+}
+
+LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_CLOSE:  // the window stays until EndKit; the program decides when to stop
+      KitOnQuitRequest();
+      return 0;
+    case WM_PAINT:
+      PaintWindow(hwnd);
+      return 0;
+    case WM_ERASEBKGND:  // the whole client area is painted from the draw screen
+      return 1;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+      KitOnKey(DirectInputCode(lparam), message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
+      // Alt+F4 and the system menu keys still reach the default handler.
+      if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) break;
+      return 0;
+    default:
+      break;
+  }
+  return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+void ReportLastError(const char* what) {
+  const std::string code = "Windows error " + std::to_string(GetLastError());
+  KitReportStartFailure(what, code.c_str());
+}
+
+bool RegisterWindowClass(HINSTANCE instance) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof(window_class);
+  window_class.style = CS_HREDRAW | CS_VREDRAW;
+  window_class.lpfnWndProc = WindowProc;
+  window_class.hInstance = instance;
+  window_class.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  window_class.lpszClassName = kWindowClass;
+  return RegisterClassExW(&window_class) != 0;
+}
+
+void ReleaseWindow() {
+  if (g_window.hwnd != nullptr) DestroyWindow(g_window.hwnd);
+  if (g_window.class_registered) UnregisterClassW(kWindowClass, g_window.instance);
+  if (g_window.timer_period_set) timeEndPeriod(kTimerResolutionMs);
+  g_window = Win32Window{};
+}
+
+}  // namespace
+
+bool PlatformOpenWindow(const KitSettings& settings) {
+  g_window = Win32Window{};
+  g_window.instance = GetModuleHandleW(nullptr);
+  if (!RegisterWindowClass(g_window.instance)) {
+    ReportLastError("cannot register the window class");
+    return false;
+  }
+  g_window.class_registered = true;
+  // The window is sized so that its client area, not its frame, has the requested size.
+  RECT frame = {0, 0, settings.width, settings.height};
+  AdjustWindowRect(&frame, kWindowStyle, FALSE);
+  const std::wstring title = WideFromCp932(settings.title_cp932);
+  g_window.hwnd = CreateWindowExW(0, kWindowClass, title.c_str(), kWindowStyle, CW_USEDEFAULT,
+                                  CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
+                                  nullptr, nullptr, g_window.instance, nullptr);
+  if (g_window.hwnd == nullptr) {
+    ReportLastError("cannot create the window");
+    ReleaseWindow();
+    return false;
+  }
+  g_window.timer_period_set = timeBeginPeriod(kTimerResolutionMs) == TIMERR_NOERROR;
+  ShowWindow(g_window.hwnd, SW_SHOWNORMAL);
+  UpdateWindow(g_window.hwnd);
+  return true;
+}
+
+void PlatformCloseWindow() { ReleaseWindow(); }
+
+void PlatformPumpEvents() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      KitOnQuitRequest();
+      continue;
+    }
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+}
+
+void PlatformPresent(const DrawScreen& screen) {
+  HDC dc = GetDC(g_window.hwnd);
+  if (dc == nullptr) {
+    KitLog("cannot present", "GetDC failed");
+    return;
+  }
+  BlitScreen(dc, screen);
+  ReleaseDC(g_window.hwnd, dc);
+}
+
+int64_t PlatformNowNs() {
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER counter;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  // Whole seconds and the remainder apart, so the product cannot overflow.
+  const int64_t ticks = counter.QuadPart;
+  const int64_t rate = frequency.QuadPart;
+  return ticks / rate * kNsPerSecond + ticks % rate * kNsPerSecond / rate;
+}
+
+void PlatformSleepUntilNs(int64_t deadline_ns) {
+  // With timeBeginPeriod(1) Sleep wakes within a millisecond of its time; the loop covers early
+  // wake-ups, and rounding up keeps it from spinning.
+  for (;;) {
+    const int64_t left = deadline_ns - PlatformNowNs();
+    if (left <= 0) return;
+    Sleep(static_cast<DWORD>((left + kNsPerMs - 1) / kNsPerMs));
+  }
+}
