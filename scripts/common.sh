@@ -19,3 +19,23 @@ ensure_packages() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
     "${missing[@]}" >/dev/null
 }
+
+# The 32-bit Windows build and its tests under Wine. wine32 is an i386 package: see
+# ensure_i386_architecture.
+WIN32_BUILD_PACKAGES=(cmake make g++-mingw-w64-i686 googletest)
+WIN32_TEST_PACKAGES=(wine wine32:i386 python3-xlib xvfb xauth xdotool x11-utils)
+# Where 32-bit x86 code cannot run, the Windows tests run on a 64-bit build of the same sources.
+WIN64_TEST_PACKAGES=(g++-mingw-w64-x86-64-posix wine64)
+
+# Lets apt install i386 packages. The apt-get update this needs comes with ensure_packages, which
+# updates before installing anything missing (and wine32:i386 is missing on a machine without i386).
+ensure_i386_architecture() {
+  dpkg --print-foreign-architectures | grep -qx i386 && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" dpkg --add-architecture i386
+}
+
+# Whether this machine runs 32-bit x86 Linux programs (some virtual machines' kernels do not),
+# which Wine needs to run a 32-bit Windows program.
+can_run_i386() { /lib/ld-linux.so.2 --version >/dev/null 2>&1; }

@@ -8,3 +8,23 @@ ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$(nproc)"
 ctest --preset test
+
+# The 32-bit Windows program and its tests under Wine. Where this machine cannot run 32-bit x86
+# code, the .exe is still built and checked, and the tests run on a 64-bit build instead.
+ensure_i386_architecture
+ensure_packages "${WIN32_BUILD_PACKAGES[@]}" "${WIN32_TEST_PACKAGES[@]}"
+if can_run_i386; then
+  cmake --preset win32 >/dev/null
+  cmake --build --preset win32 -j "$(nproc)"
+  ctest --preset win32
+else
+  echo "This machine cannot run 32-bit x86 code: the Windows tests run on the 64-bit build."
+  # No emulator: the 32-bit test programs are built, but not run.
+  cmake --preset win32 -DCMAKE_CROSSCOMPILING_EMULATOR= >/dev/null
+  cmake --build --preset win32 -j "$(nproc)"
+  ctest --preset win32
+  ensure_packages "${WIN64_TEST_PACKAGES[@]}"
+  cmake --preset win64 >/dev/null
+  cmake --build --preset win64 -j "$(nproc)"
+  ctest --preset win64
+fi

@@ -45,7 +45,10 @@ void FillColumn(DrawScreen& screen, int64_t x, int64_t y_from, int64_t y_to, uin
   if (x < 0 || x >= screen.width) return;
   y_from = std::max<int64_t>(y_from, 0);
   y_to = std::min<int64_t>(y_to, screen.height - 1);
-  for (int64_t y = y_from; y <= y_to; ++y) screen.pixels[y * screen.width + x] = color;
+  // In range now, so the index fits size_t even where size_t is 32 bits.
+  for (int64_t y = y_from; y <= y_to; ++y) {
+    screen.pixels[static_cast<size_t>(y * screen.width + x)] = color;
+  }
 }
 
 // Walks the major axis only across the part that can be on screen, so a line far off screen
