@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kit/platform.h"
+#include "kit/win32_messages.h"
 
 namespace {
 
@@ -35,22 +36,6 @@ struct Win32Window {
 };
 
 Win32Window g_window;
-
-std::wstring WideFromCp932(const std::string& cp932) {
-  if (cp932.empty()) return {};
-  const int length = static_cast<int>(cp932.size());
-  const int wide_length = MultiByteToWideChar(kCodePage932, 0, cp932.data(), length, nullptr, 0);
-  if (wide_length <= 0) return {};
-  std::wstring wide(static_cast<size_t>(wide_length), L'\0');
-  MultiByteToWideChar(kCodePage932, 0, cp932.data(), length, wide.data(), wide_length);
-  return wide;
-}
-
-int DirectInputCode(LPARAM key_message_lparam) {
-  const int scan = static_cast<int>((key_message_lparam >> kScanCodeShift) & kScanCodeMask);
-  const bool extended = (key_message_lparam & kExtendedKeyBit) != 0;
-  return extended ? (scan | kExtendedKeyFlag) : scan;
-}
 
 void BlitScreen(HDC dc, const DrawScreen& screen) {
   BITMAPINFO info{};
@@ -87,7 +72,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
     case WM_SYSKEYUP:
-      KitOnKey(DirectInputCode(lparam), message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
+      KitOnKey(DirectInputCodeFromKeyMessage(lparam),
+               message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
       // Alt+F4 and the system menu keys still reach the default handler.
       if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) break;
       return 0;
@@ -122,6 +108,22 @@ void ReleaseWindow() {
 }
 
 }  // namespace
+
+std::wstring WideFromCp932(const std::string& cp932) {
+  if (cp932.empty()) return {};
+  const int length = static_cast<int>(cp932.size());
+  const int wide_length = MultiByteToWideChar(kCodePage932, 0, cp932.data(), length, nullptr, 0);
+  if (wide_length <= 0) return {};
+  std::wstring wide(static_cast<size_t>(wide_length), L'\0');
+  MultiByteToWideChar(kCodePage932, 0, cp932.data(), length, wide.data(), wide_length);
+  return wide;
+}
+
+int DirectInputCodeFromKeyMessage(LPARAM key_message_lparam) {
+  const int scan = static_cast<int>((key_message_lparam >> kScanCodeShift) & kScanCodeMask);
+  const bool extended = (key_message_lparam & kExtendedKeyBit) != 0;
+  return extended ? (scan | kExtendedKeyFlag) : scan;
+}
 
 bool PlatformOpenWindow(const KitSettings& settings) {
   g_window = Win32Window{};

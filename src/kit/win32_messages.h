@@ -1,0 +1,14 @@
+// What the Windows platform makes of the system's text and key messages, apart so tests can reach
+// it.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// Decodes code page 932 (Shift-JIS) text for the wide Windows API, whatever the system's own code
+// page. Bytes that are not code page 932 become U+30FB or U+FFFD, as Windows decides.
+std::wstring WideFromCp932(const std::string& cp932);
+// The DirectInput scan code of a WM_KEYDOWN / WM_KEYUP message: the scan code in bits 16-23 of
+// lParam, | 0x80 when bit 24 marks an extended key.
+int DirectInputCodeFromKeyMessage(LPARAM lparam);
