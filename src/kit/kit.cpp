@@ -16,7 +16,6 @@ constexpr int kKeyCount = 256;
 constexpr uint32_t kBackgroundColor = 0x000000;
 constexpr int kMaxScreenSide = 8192;
 constexpr int kMaxRefreshRate = 1000;
-constexpr int64_t kNsPerSecond = 1000000000;
 // A frame with more draw calls than this is drawn as it comes and always presented.
 constexpr int kMaxRecordedOps = 4096;
 

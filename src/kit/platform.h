@@ -16,6 +16,9 @@ struct KitSettings {
   int refresh_rate = 60;
 };
 
+// The unit of the platform clock (PlatformNowNs), shared by the core's pacer and every platform.
+constexpr int64_t kNsPerSecond = 1000000000;
+
 // Implemented by each platform file.
 // Opens a visible window for the settings, or reports why not (KitReportStartFailure) and returns
 // false with nothing left open.

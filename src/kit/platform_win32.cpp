@@ -15,8 +15,7 @@
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"CorvantisKitWindow";
-constexpr int64_t kNsPerSecond = 1000000000;
-constexpr int64_t kNsPerMs = 1000000;
+constexpr int64_t kNsPerMs = kNsPerSecond / 1000;
 // A fixed frame: a caption, a close button and a minimise button, no sizing border or maximise.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT kCodePage932 = 932;
