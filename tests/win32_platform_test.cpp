@@ -1,7 +1,8 @@
-// The Windows platform's reading of title text and key messages.
-#include "kit/win32_messages.h"
-
+// The Windows platform's reading of title text and key messages, and its clock.
 #include <gtest/gtest.h>
+
+#include "kit/platform.h"
+#include "kit/win32_messages.h"
 
 namespace {
 
@@ -46,6 +47,19 @@ TEST(Win32Keys, ScanCodesBecomeDirectInputCodes) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DirectInputCodeFromKeyMessage(c.lparam), c.code) << std::hex << c.lparam;
+  }
+}
+
+TEST(Win32Clock, SleepsUntilTheDeadlineAndNotMuchLonger) {
+  constexpr int64_t kNsPerMs = kNsPerSecond / 1000;
+  // Generous: the bound catches a wrong unit, not a busy machine.
+  constexpr int64_t kMaxLateNs = 200 * kNsPerMs;
+  for (const int64_t wait : {int64_t{0}, kNsPerMs / 2, 3 * kNsPerMs, kNsPerSecond / 60}) {
+    const int64_t deadline = PlatformNowNs() + wait;
+    PlatformSleepUntilNs(deadline);
+    const int64_t woke = PlatformNowNs();
+    EXPECT_GE(woke, deadline) << "wait " << wait;
+    EXPECT_LT(woke, deadline + kMaxLateNs) << "wait " << wait;
   }
 }
 
