@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # When the kit cannot start, corvantis ends with 255 within a second, maps no window and prints
 # one line saying why. An Xvfb of the test's own watches for any window being mapped meanwhile.
+import os
 import sys
 import tempfile
 import time
@@ -11,6 +12,14 @@ from Xlib import X
 FAIL_STATUS = 255
 FAIL_SECONDS = 1.0
 NO_WAYLAND = {"WAYLAND_DISPLAY": None, "WAYLAND_SOCKET": None, "XDG_RUNTIME_DIR": None}
+
+
+def failing_env(display_name, **changes):
+    """The sanitized build's exit takes LeakSanitizer's symbolizer most of a second on a busy
+    machine, naming the frames of a suppressed libdbus leak; suppressions by library name need no
+    symbols, so the timing stays the program's own."""
+    lsan = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), "symbolize=0"]))
+    return h.program_env(display_name, LSAN_OPTIONS=lsan, **changes)
 
 
 def expect_refusal(options, env, watched_display):
@@ -38,25 +47,25 @@ def expect_refusal(options, env, watched_display):
 
 def no_display(options):
     with h.xvfb() as name:
-        expect_refusal(options, h.program_env(None, **NO_WAYLAND), name)
+        expect_refusal(options, failing_env(None, **NO_WAYLAND), name)
 
 
 def no_display_empty_runtime_dir(options):
     # With a runtime directory, SDL's Wayland driver is tried too and must fail quietly.
     with h.xvfb() as name, tempfile.TemporaryDirectory() as runtime:
-        env = h.program_env(None, **dict(NO_WAYLAND, XDG_RUNTIME_DIR=runtime))
+        env = failing_env(None, **dict(NO_WAYLAND, XDG_RUNTIME_DIR=runtime))
         expect_refusal(options, env, name)
 
 
 def absent_server(options):
     with h.xvfb() as name:
-        expect_refusal(options, h.program_env(h.free_display_name(), **NO_WAYLAND), name)
+        expect_refusal(options, failing_env(h.free_display_name(), **NO_WAYLAND), name)
 
 
 def unknown_driver(options):
     # DISPLAY names a live server, so only the driver choice stops it.
     with h.xvfb() as name:
-        expect_refusal(options, h.program_env(name, SDL_VIDEODRIVER="nonexistent"), name)
+        expect_refusal(options, failing_env(name, SDL_VIDEODRIVER="nonexistent"), name)
 
 
 CASES = {"no_display": no_display, "no_display_empty_runtime_dir": no_display_empty_runtime_dir,
