@@ -2,11 +2,13 @@
 # Every way corvantis ends in a real window, each with status 0 and nothing on stderr: Escape, the
 # shortest Escape tap, a window manager's close request and SIGTERM; and the keys that must not
 # end it.
+import functools
 import os
 import random
 import signal
 import sys
 import time
+import types
 
 import xharness as h
 
@@ -22,33 +24,28 @@ BURST_EVENTS = 400
 STILL_RUNNING_SECONDS = 0.5
 
 
-def in_window(options, act):
+def in_window(act, options):
     """Starts corvantis, lets `act` end it, and expects a clean exit."""
     with h.xvfb() as name, h.running([options.program], h.program_env(name)) as program:
         d = h.connect(name)
         window = h.wait_for_window(d, program)
         h.wait_for_first_frame(d, window)
-        how = act(name, d, window, program)
-        h.expect_clean_exit(program, how)
+        run = types.SimpleNamespace(options=options, name=name, d=d, window=window,
+                                    program=program)
+        h.expect_clean_exit(program, act(run))
 
 
-def escape(options):
-    def act(name, d, window, program):
-        h.point_at(name, window)
-        h.xdotool(name, "key", "Escape")
-        return "Escape"
-
-    in_window(options, act)
+def press_escape(run):
+    h.point_at(run.name, run.window)
+    h.xdotool(run.name, "key", "Escape")
+    return "Escape"
 
 
-def escape_tap(options):
+def tap_escape(run):
     # Down and up with no pause reach the program in one batch, between two of its key tests.
-    def act(name, d, window, program):
-        h.point_at(name, window)
-        h.xdotool(name, "keydown", "--delay", "0", "Escape", "keyup", "--delay", "0", "Escape")
-        return "the shortest Escape tap"
-
-    in_window(options, act)
+    h.point_at(run.name, run.window)
+    h.xdotool(run.name, "keydown", "--delay", "0", "Escape", "keyup", "--delay", "0", "Escape")
+    return "the shortest Escape tap"
 
 
 def expect_still_running(program, after):
@@ -57,61 +54,46 @@ def expect_still_running(program, after):
             f"ended with status {program.process.returncode} after {after}:\n{program.stderr()}")
 
 
-def other_keys(options):
-    def act(name, d, window, program):
-        h.point_at(name, window)
-        h.xdotool(name, "key", "--delay", "20", *[chr(c) for c in range(ord("a"), ord("z") + 1)],
-                  "Return", "Up", "Down", "Left", "Right")
-        expect_still_running(program, "letters, Return and arrows")
-        h.xdotool(name, "key", "Escape")
-        return "Escape after other keys"
-
-    in_window(options, act)
+def press_other_keys(run):
+    h.point_at(run.name, run.window)
+    h.xdotool(run.name, "key", "--delay", "20", *[chr(c) for c in range(ord("a"), ord("z") + 1)],
+              "Return", "Up", "Down", "Left", "Right")
+    expect_still_running(run.program, "letters, Return and arrows")
+    return "Escape after other keys: " + press_escape(run)
 
 
-def burst(options):
+def send_burst(run):
     seed = int(os.environ.get("BURST_SEED", random.randrange(1 << 32)))
     print(f"burst seed {seed} (BURST_SEED={seed} repeats it)")
     rng = random.Random(seed)
-
-    def act(name, d, window, program):
-        h.point_at(name, window)
-        commands = []
-        for _ in range(BURST_EVENTS):
-            if rng.random() < 0.3:
-                commands += ["mousemove", "--window", str(window.id),
-                             str(rng.randrange(h.WIDTH)), str(rng.randrange(h.HEIGHT))]
-            else:
-                commands += ["key", "--delay", "0", rng.choice(OTHER_KEYS)]
-        h.xdotool(name, *commands)
-        expect_still_running(program, f"{BURST_EVENTS} random keys and pointer moves")
-        h.expect_lattice(h.capture(d, window), options.artifacts, "burst")
-        h.point_at(name, window)
-        h.xdotool(name, "key", "Escape")
-        return "Escape after a burst"
-
-    in_window(options, act)
+    h.point_at(run.name, run.window)
+    commands = []
+    for _ in range(BURST_EVENTS):
+        if rng.random() < 0.3:
+            commands += ["mousemove", "--window", str(run.window.id),
+                         str(rng.randrange(h.WIDTH)), str(rng.randrange(h.HEIGHT))]
+        else:
+            commands += ["key", "--delay", "0", rng.choice(OTHER_KEYS)]
+    h.xdotool(run.name, *commands)
+    expect_still_running(run.program, f"{BURST_EVENTS} random keys and pointer moves")
+    h.expect_lattice(h.capture(run.d, run.window), run.options.artifacts, "burst")
+    return "Escape after a burst: " + press_escape(run)
 
 
-def close_request(options):
+def request_close(run):
     # Not `xdotool windowclose`: that destroys the window instead of asking the program.
-    def act(name, d, window, program):
-        h.send_close_request(d, window)
-        return "WM_DELETE_WINDOW"
-
-    in_window(options, act)
+    h.send_close_request(run.d, run.window)
+    return "WM_DELETE_WINDOW"
 
 
-def sigterm(options):
-    def act(name, d, window, program):
-        program.process.send_signal(signal.SIGTERM)
-        return "SIGTERM"
-
-    in_window(options, act)
+def terminate(run):
+    run.program.process.send_signal(signal.SIGTERM)
+    return "SIGTERM"
 
 
-CASES = {"escape": escape, "escape_tap": escape_tap, "other_keys": other_keys, "burst": burst,
-         "close_request": close_request, "sigterm": sigterm}
+ACTS = {"escape": press_escape, "escape_tap": tap_escape, "other_keys": press_other_keys,
+        "burst": send_burst, "close_request": request_close, "sigterm": terminate}
+CASES = {case: functools.partial(in_window, act) for case, act in ACTS.items()}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "Ways corvantis ends, and keys that must not end it."))
