@@ -17,10 +17,10 @@ def with_window(options, check_window):
         d = h.connect(name)
         window = h.wait_for_window(d, program)
         check_window(d, window)
-        d.close()
         h.point_at(name, window)
         h.xdotool(name, "key", "Escape")
         h.expect_clean_exit(program, "Escape")
+        d.close()
 
 
 def title(options):

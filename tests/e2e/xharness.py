@@ -247,8 +247,16 @@ def xdotool(display_name, *args):
 
 
 def point_at(display_name, window, x=100, y=100):
-    """With no window manager the keyboard goes to the window under the pointer."""
-    xdotool(display_name, "mousemove", "--sync", "--window", str(window.id), str(x), str(y))
+    """With no window manager the keyboard goes to the window under the pointer. The arrival is
+    checked here: xdotool's --sync waits 15 s when the pointer is already in place."""
+    xdotool(display_name, "mousemove", "--window", str(window.id), str(x), str(y))
+    deadline = time.monotonic() + EXIT_SECONDS
+    while True:
+        pointer = window.query_pointer()
+        if (pointer.win_x, pointer.win_y) == (x, y):
+            return
+        check(time.monotonic() < deadline, "the pointer did not reach the window")
+        time.sleep(0.01)
 
 
 def send_close_request(d, window):
