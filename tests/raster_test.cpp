@@ -46,7 +46,9 @@ TEST(Raster, LightsBothEndPointsAndOnlyTheLine) {
 // Clipping must not move a single pixel: a line drawn on a small screen equals the same region of
 // the line drawn, shifted, on a screen big enough to hold all of it.
 TEST(Raster, ClippingKeepsExactlyTheVisiblePixels) {
-  constexpr int kW = 40, kH = 30, kPad = 200;
+  constexpr int kW = 40;
+  constexpr int kH = 30;
+  constexpr int kPad = 200;
   const int lines[][4] = {
       {-50, -20, 90, 70},  {-150, 10, 150, 20}, {20, -190, 25, 190}, {-10, 45, 60, -15},
       {39, 29, 100, 200},  {-199, -199, 5, 5},  {45, 5, -5, 25},     {0, 29, 39, 0},

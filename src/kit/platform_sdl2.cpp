@@ -2,13 +2,15 @@
 // keyboard events turned into DirectInput scan codes, and a monotonic clock.
 //
 // Needs: SDL2 with a real video driver (X11 or Wayland) and iconv's CP932 table for the title.
-// Cannot: run without a display. SDL falls back to its invisible "offscreen" driver when no display
-// answers; the kit refuses that driver (and "dummy") so the program fails at once instead of
-// running forever with no window. No vsync: FlipScreen's pacer sets the frame rate.
+// Cannot: run without a display. Unless SDL_VIDEODRIVER names a driver, the kit offers SDL only the
+// drivers that can show a window here, so with no display it fails at once with one line saying
+// why, instead of running forever in SDL's invisible "offscreen" driver. No vsync: FlipScreen's
+// pacer sets the frame rate.
 #include <SDL.h>
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -139,10 +141,67 @@ int ToDirectInputCode(SDL_Scancode code) {
   return 0;
 }
 
+constexpr const char* kVideoDriverVariable = "SDL_VIDEODRIVER";
+
 // SDL's stand-ins for a display: windows on them are never seen.
 bool IsInvisibleDriver(const char* driver) {
   return driver == nullptr || std::strcmp(driver, "offscreen") == 0 ||
-         std::strcmp(driver, "dummy") == 0;
+         std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "evdev") == 0;
+}
+
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != '\0';
+}
+
+// libwayland finds a compositor through WAYLAND_SOCKET, an absolute WAYLAND_DISPLAY or a socket in
+// XDG_RUNTIME_DIR. With none of them it prints an error of its own to stderr before failing.
+bool WaylandCanConnect() {
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  return IsSet("WAYLAND_SOCKET") || IsSet("XDG_RUNTIME_DIR") ||
+         (display != nullptr && display[0] == '/');
+}
+
+// The drivers SDL would try on its own, in its order, less those that cannot show a window here.
+std::string VisibleDriverList() {
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* driver = SDL_GetVideoDriver(i);
+    if (IsInvisibleDriver(driver)) continue;
+    if (std::strcmp(driver, "wayland") == 0 && !WaylandCanConnect()) continue;
+    if (!list.empty()) list += ',';
+    list += driver;
+  }
+  return list;
+}
+
+// Why no driver of the list could start, in the user's terms rather than SDL's driver names.
+std::string NoDisplayReason() {
+  const char* display = std::getenv("DISPLAY");
+  if (!IsSet("DISPLAY")) return "no display (DISPLAY is not set)";
+  return std::string("no display answered at DISPLAY=") + display;
+}
+
+// Starts SDL's video on the driver SDL_VIDEODRIVER names, or else on the first of the visible
+// drivers that works. Reports why not and returns false.
+bool StartVideo() {
+  const bool driver_named = IsSet(kVideoDriverVariable);
+  if (!driver_named) {
+    const std::string drivers = VisibleDriverList();
+    if (drivers.empty()) {
+      KitReportStartFailure("cannot open a window", "this SDL has no driver for a visible window");
+      return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+  }
+  if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+  const std::string why = driver_named
+                              ? std::string(kVideoDriverVariable) + "=" +
+                                    std::getenv(kVideoDriverVariable) + ": " + SDL_GetError()
+                              : NoDisplayReason();
+  KitReportStartFailure("cannot open a window", why.c_str());
+  SDL_Quit();  // frees the hint set above
+  return false;
 }
 
 void HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -166,14 +225,12 @@ bool PlatformOpenWindow(const KitSettings& settings) {
   // The window surface keeps SDL away from OpenGL: no Mesa, a tenth of the memory, and no shader
   // cache written under the user's home.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    KitReportStartFailure("cannot open a window", SDL_GetError());
-    return false;
-  }
+  if (!StartVideo()) return false;
   const char* driver = SDL_GetCurrentVideoDriver();
   if (IsInvisibleDriver(driver)) {
-    const std::string why = std::string("no display; SDL offered only its invisible '") +
-                            (driver != nullptr ? driver : "?") + "' video driver";
+    // Only an explicit SDL_VIDEODRIVER gets here: the kit never offers these drivers itself.
+    const std::string why = std::string("SDL's '") + (driver != nullptr ? driver : "?") +
+                            "' video driver shows no window";
     KitReportStartFailure("cannot open a window", why.c_str());
     SDL_Quit();
     return false;
