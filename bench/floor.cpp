@@ -61,6 +61,20 @@ void DrawFrame(SDL_Surface* surface, uint32_t white) {
 
 }  // namespace
 
+// The frame loop, kept out of line so callgrind can count it alone (--toggle-collect=RunFrames*).
+[[gnu::noinline]] void RunFrames(SDL_Window* window, uint32_t white) {
+  int64_t deadline = NowNs();
+  while (PumpEvents()) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    DrawFrame(surface, white);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    SDL_UpdateWindowSurface(window);
+    deadline += kFrameNs;
+    SleepUntilNs(deadline);
+  }
+}
+
 int main() {
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
@@ -77,17 +91,7 @@ int main() {
     SDL_Quit();
     return 1;
   }
-  const uint32_t white = SDL_MapRGB(surface->format, 255, 255, 255);
-  int64_t deadline = NowNs();
-  while (PumpEvents()) {
-    surface = SDL_GetWindowSurface(window);
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    DrawFrame(surface, white);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    SDL_UpdateWindowSurface(window);
-    deadline += kFrameNs;
-    SleepUntilNs(deadline);
-  }
+  RunFrames(window, SDL_MapRGB(surface->format, 255, 255, 255));
   SDL_DestroyWindow(window);
   SDL_Quit();
   return 0;

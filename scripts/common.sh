@@ -1,7 +1,7 @@
 # Shared by the scripts: install the Debian packages that are missing, as root, on a fresh machine.
 
 # The packages each script needs.
-BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev)
+BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils)
 
 ensure_packages() {
