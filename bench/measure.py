@@ -72,9 +72,12 @@ def client_area(win):
     return win
 
 
-def row_pixels(win, y):
-    image = win.get_image(0, y, WIDTH, 1, X.ZPixmap, 0xFFFFFFFF)
-    data = image.data
+def row_pixels(dpy, win, y):
+    """One row as the screen shows it: read from the root window, since Xvfb answers for a window
+    from contents it keeps for it even where the screen shows something else."""
+    root = dpy.screen().root
+    origin = win.translate_coords(root, 0, 0)
+    data = root.get_image(-origin.x, y - origin.y, WIDTH, 1, X.ZPixmap, 0xFFFFFFFF).data
     return [int.from_bytes(data[i:i + 3], "little") for i in range(0, 4 * WIDTH, 4)]
 
 
@@ -87,9 +90,9 @@ def expected_row(y):
 CHECK_ROWS = {y: expected_row(y) for y in (8, GRID_BOTTOM, 596)}
 
 
-def lattice_shown(win):
+def lattice_shown(dpy, win):
     try:
-        return all(row_pixels(win, y) == row for y, row in CHECK_ROWS.items())
+        return all(row_pixels(dpy, win, y) == row for y, row in CHECK_ROWS.items())
     except Exception:  # not yet viewable
         return False
 
@@ -221,7 +224,7 @@ def startup_and_escape(dpy, program):
             if win is None:
                 found = find_window(dpy, program.title)
                 win = client_area(found) if found is not None else None
-            if win is not None and lattice_shown(win):
+            if win is not None and lattice_shown(dpy, win):
                 break
             time.sleep(0.001)
         startup_ms = (time.monotonic() - started) * 1000

@@ -2,7 +2,8 @@
 
 # The packages each script needs.
 BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev)
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils
+  python3-xlib)
 
 ensure_packages() {
   local missing=()

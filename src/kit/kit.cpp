@@ -52,6 +52,9 @@ struct KitState {
   bool running = false;
   bool quit_requested = false;
   bool repaint_needed = false;
+  // Until the first flip the window shows its background, which is what the blank draw screen
+  // holds: a repaint then would put 1.8 MiB through the window system to show the same.
+  bool flipped = false;
   DrawScreen screen;
   std::array<bool, kKeyCount> key_down{};
   std::array<bool, kKeyCount> key_pressed_since_test{};
@@ -220,7 +223,8 @@ int StartKit() {
   ResizeDrawScreen(s.screen, s.settings.width, s.settings.height);
   s.running = true;
   s.quit_requested = false;
-  s.repaint_needed = true;
+  s.repaint_needed = false;
+  s.flipped = false;
   s.key_down.fill(false);
   s.key_pressed_since_test.fill(false);
   s.shown_valid = false;
@@ -233,7 +237,7 @@ int PumpMessages() {
   KitState& s = State();
   if (!s.running) return -1;
   PlatformPumpEvents();
-  if (s.repaint_needed) {
+  if (s.repaint_needed && s.flipped) {
     PlatformPresent(s.screen);
     s.repaint_needed = false;
   }
@@ -286,6 +290,7 @@ int FlipScreen() {
     PlatformPresent(s.screen);
     s.repaint_needed = false;
   }
+  s.flipped = true;
   NoteFlip();
   return 0;
 }

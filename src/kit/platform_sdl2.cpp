@@ -195,6 +195,8 @@ X11Target OpenX11Target(SDL_Window* window) {
   }
   GC gc = XCreateGC(info.info.x11.display, info.info.x11.window, 0, nullptr);
   if (gc == nullptr) return {};
+  // The X server paints exposed parts black at once; the kit repaints them from the draw screen.
+  XSetWindowBackground(info.info.x11.display, info.info.x11.window, 0);
   return {info.info.x11.display, info.info.x11.window, gc, attributes.depth};
 }
 
