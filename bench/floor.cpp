@@ -1,23 +1,24 @@
 // The floor: the least a program on SDL2 can do for corvantis's picture. Every frame it blanks the
 // window surface and draws the 79 lattice lines into it by hand, shows it, and sleeps to the next
-// 60 Hz deadline. bench/run.sh measures corvantis against it; Escape or closing the window ends it.
+// 60 Hz deadline. bench/run.sh measures corvantis against it; Escape or closing the window ends it,
+// and it then prints its frame-interval statistics.
 #include <SDL.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 
+#include "kit/frame_stats.h"
+#include "lattice.h"
+
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
-constexpr int kPitch = 16;
-constexpr int kGridRight = 640;
-constexpr int kGridBottom = 592;
 constexpr int64_t kNsPerSecond = 1000000000;
-constexpr int64_t kFrameNs = kNsPerSecond / 60;
+constexpr int kRefreshRate = 60;
+constexpr int64_t kFrameNs = kNsPerSecond / kRefreshRate;
 constexpr char kTitle[] = "floor";
 
 int64_t NowNs() {
@@ -45,7 +46,8 @@ bool PumpEvents() {
 }
 
 uint32_t* Row(SDL_Surface* surface, int y) {
-  return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) + y * surface->pitch);
+  return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(surface->pixels) +
+                                     static_cast<ptrdiff_t>(y) * surface->pitch);
 }
 
 void DrawFrame(SDL_Surface* surface, uint32_t white) {
@@ -62,7 +64,9 @@ void DrawFrame(SDL_Surface* surface, uint32_t white) {
 }  // namespace
 
 // The frame loop, kept out of line so callgrind can count it alone (--toggle-collect=RunFrames*).
+// Reports the intervals between its presents to stderr at the end.
 [[gnu::noinline]] void RunFrames(SDL_Window* window, uint32_t white) {
+  static FrameStats stats;  // 40 KB: kept off the stack
   int64_t deadline = NowNs();
   while (PumpEvents()) {
     SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -70,9 +74,11 @@ void DrawFrame(SDL_Surface* surface, uint32_t white) {
     DrawFrame(surface, white);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window);
+    NoteFrame(stats, NowNs());
     deadline += kFrameNs;
     SleepUntilNs(deadline);
   }
+  PrintFrameStats(stats, kRefreshRate);
 }
 
 int main() {

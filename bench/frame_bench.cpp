@@ -9,14 +9,10 @@
 #include "kit/kit.h"
 #include "kit/platform.h"
 #include "kit/raster.h"
+#include "lattice.h"
 
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 600;
-constexpr int kPitch = 16;
-constexpr int kGridRight = 640;
-constexpr int kGridBottom = 592;
 constexpr uint32_t kWhite = 0x00FFFFFF;
 constexpr uint32_t kGrey = 0x00C0C0C0;
 

@@ -239,12 +239,18 @@ def startup_and_escape(dpy, program):
         program.stop()
 
 
+def parse_frame_stats(text):
+    match = re.search(r"frame-stats: (.*)", text)
+    return dict(kv.split("=") for kv in match.group(1).split()) if match else {}
+
+
 def side_by_side(dpy, programs, warmup_s, window_s, stats_program):
-    """CPU share and peak RSS of each program, all running at once; the frame statistics line."""
+    """CPU share and peak RSS of each program, all running at once, and what each printed: the
+    frame statistics of the stats build and of the floor, nothing at all from corvantis."""
     running = []
     try:
         for p in programs + [stats_program]:
-            p.start(stderr=subprocess.PIPE if p is stats_program else subprocess.DEVNULL)
+            p.start(stderr=subprocess.DEVNULL if p.wine_prefix else subprocess.PIPE)
             running.append(p)
         for p in running:
             wait_for_window(dpy, p, WINDOW_WAIT_S)
@@ -260,11 +266,12 @@ def side_by_side(dpy, programs, warmup_s, window_s, stats_program):
     finally:
         for p in running:
             p.stop()
-    stats_line = stats_program.proc.stderr.read().decode(errors="replace")
-    stats_program.proc.stderr.close()
-    match = re.search(r"frame-stats: (.*)", stats_line)
-    stats = dict(kv.split("=") for kv in match.group(1).split()) if match else {}
-    return result, stats
+    for p in running:
+        if p.proc.stderr is not None:
+            text = p.proc.stderr.read().decode(errors="replace")
+            p.proc.stderr.close()
+            result.setdefault(p.label, {}).update(printed=text, stats=parse_frame_stats(text))
+    return result
 
 
 # ---- callgrind: instructions and allocations per steady-state frame ----
@@ -377,97 +384,105 @@ def main():
             if p:
                 timings[p.label].append(startup_and_escape(dpy, p))
 
-    # CPU and memory side by side; the frame statistics from the stats build running alongside.
-    # The stats build runs on its own for the long run, so the others cannot disturb it.
-    rounds = []
-    stats_runs = []
-    together = [corvantis, floor] + ([wine] if wine else [])
-    for _ in range(args.rounds):
-        usage, frame_stats = side_by_side(dpy, together, 3, args.window, stats)
-        rounds.append(usage)
-        stats_runs.append(frame_stats)
-    long_stats = None
-    if args.long:
-        _, long_stats = side_by_side(dpy, [], 3, 600, stats)
-
+    # CPU and memory side by side, with the stats build beside them for the frame intervals. For
+    # the long run the stats build and the floor run with nothing else of ours.
+    rounds = [side_by_side(dpy, [corvantis, floor] + ([wine] if wine else []), 3, args.window,
+                           stats) for _ in range(args.rounds)]
+    long_run = side_by_side(dpy, [floor], 3, 600, stats) if args.long else None
     grind = callgrind_table(dpy, corvantis, floor, (2, 4, 8))
     dpy.close()
 
     def med(label, key):
-        values = [r[label][key] for r in rounds if label in r]
+        values = [r[label][key] for r in rounds if key in r.get(label, {})]
+        return statistics.median(values) if values else None
+
+    def med_stat(label, key):
+        values = [float(r[label]["stats"][key]) for r in rounds if r.get(label, {}).get("stats")]
         return statistics.median(values) if values else None
 
     def med_timing(label, index):
         values = [t[index] for t in timings.get(label, [])]
         return statistics.median(values) if values else None
 
+    def lost_per_1000(run, label):
+        st = run.get(label, {}).get("stats", {})
+        return 1000 * int(st["lost"]) / max(int(st["expected"]), 1) if st else None
+
     c_cpu, f_cpu = med("corvantis", "cpu"), med("floor", "cpu")
     c_rss, f_rss = med("corvantis", "rss"), med("floor", "rss")
     c_up, f_up = med_timing("corvantis", 0), med_timing("floor", 0)
     c_esc, f_esc = med_timing("corvantis", 1), med_timing("floor", 1)
+    c_mid, f_mid = med_stat("corvantis-stats", "median_ms"), med_stat("floor", "median_ms")
+    c_p99, f_p99 = med_stat("corvantis-stats", "p99_ms"), med_stat("floor", "p99_ms")
     c_ins, c_alloc = grind["corvantis"]["pairs"][-1]
     f_ins, f_alloc = grind["floor"]["pairs"][-1]
     c_ins_early = grind["corvantis"]["pairs"][0][0]
     escape_limit = FRAME_MS + 20
+    printed = max(len(r["corvantis"].get("printed", "")) for r in rounds)
+
+    def ok(value, test):
+        return value is not None and value == value and test(value)
 
     rows = [
         ("CPU, % of a core", fmt(c_cpu, 2), fmt(f_cpu, 2), ratio(c_cpu, f_cpu),
-         "<= 1% and <= 0.5x", c_cpu is not None and c_cpu <= 1 and ratio(c_cpu, f_cpu) <= 0.5),
+         "<= 1% and <= 0.5x", ok(c_cpu, lambda v: v <= 1 and ratio(c_cpu, f_cpu) <= 0.5)),
         ("peak RSS, MiB", fmt(c_rss), fmt(f_rss), ratio(c_rss, f_rss), "<= 1.1x",
-         ratio(c_rss, f_rss) <= 1.1),
+         ok(ratio(c_rss, f_rss), lambda v: v <= 1.1)),
         ("start-up to lattice, ms", fmt(c_up), fmt(f_up), ratio(c_up, f_up), "<= 1.1x",
-         ratio(c_up, f_up) <= 1.1),
+         ok(ratio(c_up, f_up), lambda v: v <= 1.1)),
         ("Escape to exit, ms", fmt(c_esc), fmt(f_esc), ratio(c_esc, f_esc),
-         f"<= {escape_limit:.1f} ms", c_esc <= escape_limit),
+         f"<= {escape_limit:.1f} ms", ok(c_esc, lambda v: v <= escape_limit)),
         ("instructions per frame", fmt(c_ins, 0), fmt(f_ins, 0), ratio(c_ins, f_ins), "<= 0.1x",
-         ratio(c_ins, f_ins) <= 0.1),
-        ("allocations per frame", fmt(c_alloc, 3), fmt(f_alloc, 3), None, "0", c_alloc == 0),
+         ok(ratio(c_ins, f_ins), lambda v: v <= 0.1)),
+        ("allocations per frame", fmt(c_alloc, 3), fmt(f_alloc, 3), None, "0",
+         ok(c_alloc, lambda v: v == 0)),
+        ("frame interval median, ms", fmt(c_mid, 3), fmt(f_mid, 3), None,
+         f"{FRAME_MS:.3f} +- 0.2", ok(c_mid, lambda v: abs(v - FRAME_MS) <= 0.2)),
+        ("frame interval p99, ms", fmt(c_p99, 3), fmt(f_p99, 3), ratio(c_p99, f_p99), "<= 18",
+         ok(c_p99, lambda v: v <= 18)),
+        ("bytes printed to stderr", str(printed), "", None, "0", printed == 0),
     ]
+    if long_run:
+        c_lost, f_lost = lost_per_1000(long_run, "corvantis-stats"), lost_per_1000(long_run, "floor")
+        rows.append(("frames lost per 1000, 10 min", fmt(c_lost, 3), fmt(f_lost, 3), None, "<= 1",
+                     ok(c_lost, lambda v: v <= 1)))
     print()
-    print(f"{'measure':<26} {'corvantis':>11} {'floor':>11} {'ratio':>7}  {'goal':<20} met")
-    for name, c, f, r, goal, ok in rows:
-        print(f"{name:<26} {c:>11} {f:>11} {fmt(r, 2):>7}  {goal:<20} {verdict(ok)}")
+    print(f"{'measure':<29} {'corvantis':>10} {'floor':>10} {'ratio':>6}  {'goal':<18} met")
+    for name, c, f, r, goal, met in rows:
+        print(f"{name:<29} {c:>10} {f:>10} {fmt(r, 2):>6}  {goal:<18} {verdict(met)}")
 
     print()
-    print("Frame intervals of corvantis (CORVANTIS_FRAME_STATS build, run beside the others):")
-    for i, s in enumerate(stats_runs):
-        print(f"  round {i + 1}: {' '.join(f'{k}={v}' for k, v in s.items())}")
-    if stats_runs and all(stats_runs):
-        median = statistics.median(float(s["median_ms"]) for s in stats_runs)
-        p99 = statistics.median(float(s["p99_ms"]) for s in stats_runs)
-        print(f"  median {median:.3f} ms (goal within 0.2 ms of {FRAME_MS:.3f}: "
-              f"{verdict(abs(median - FRAME_MS) <= 0.2)}), "
-              f"p99 {p99:.3f} ms (goal <= 18: {verdict(p99 <= 18)})")
-    if long_stats:
-        lost, expected = int(long_stats["lost"]), int(long_stats["expected"])
-        print(f"  10 minutes alone: {' '.join(f'{k}={v}' for k, v in long_stats.items())}")
-        print(f"  lost per 1000: {1000 * lost / max(expected, 1):.3f} "
-              f"(goal <= 1: {verdict(1000 * lost <= expected)})")
+    print("Frame intervals (corvantis: its CORVANTIS_FRAME_STATS build, beside the others):")
+    for i, r in enumerate(rounds + ([long_run] if long_run else [])):
+        name = f"round {i + 1}" if i < len(rounds) else "10 minutes"
+        for label in ("corvantis-stats", "floor"):
+            st = r.get(label, {}).get("stats", {})
+            print(f"  {name} {label}: {' '.join(f'{k}={v}' for k, v in st.items())}")
 
     print()
-    print("Callgrind, instructions per frame between runs of 2, 4 and 8 s (flat cost: both equal):")
+    print("Callgrind, per frame between runs of 2, 4 and 8 s (flat cost: both pairs equal):")
     for label in ("corvantis", "floor"):
-        runs = grind[label]["runs"]
-        pairs = grind[label]["pairs"]
-        print(f"  {label}: frames {[r[1] for r in runs]}, per frame 2->4 s {fmt(pairs[0][0], 0)}, "
-              f"4->8 s {fmt(pairs[1][0], 0)}, allocations per frame {fmt(pairs[1][1], 3)}")
-    flat = abs(c_ins_early - c_ins) <= 0.05 * c_ins if c_ins == c_ins else False
-    print(f"  corvantis flat within 5%: {verdict(flat)}")
+        runs, pairs = grind[label]["runs"], grind[label]["pairs"]
+        print(f"  {label}: frames {[r[1] for r in runs]}, instructions 2->4 s "
+              f"{fmt(pairs[0][0], 0)}, 4->8 s {fmt(pairs[1][0], 0)}, allocations 2->4 s "
+              f"{fmt(pairs[0][1], 3)}, 4->8 s {fmt(pairs[1][1], 3)}")
+    flat = ok(c_ins, lambda v: abs(c_ins_early - v) <= 0.01 * v)
+    print(f"  corvantis's cost per frame flat within 1%: {verdict(flat)}")
 
     print()
-    print("Timing rounds (start-up ms, Escape ms):")
+    print("Start-up and Escape turns, ms:")
     for label, values in timings.items():
         print(f"  {label}: " + ", ".join(f"({a:.1f}, {b:.1f})" for a, b in values))
     print("CPU and RSS rounds:")
     for i, r in enumerate(rounds):
         print(f"  round {i + 1}: " + ", ".join(
-            f"{k} {v['cpu']:.2f}% {v['rss']:.1f} MiB" for k, v in r.items()))
+            f"{k} {v['cpu']:.2f}% {v['rss']:.1f} MiB" for k, v in r.items() if "cpu" in v))
     if wine:
         w_cpu, w_rss, w_up = med("wine", "cpu"), med("wine", "rss"), med_timing("wine", 0)
         print()
-        print(f"Windows build under Wine (all processes of its prefix, no goal): CPU {fmt(w_cpu, 2)}% "
-              f"({fmt(ratio(w_cpu, f_cpu), 2)}x floor), peak RSS {fmt(w_rss)} MiB "
-              f"({fmt(ratio(w_rss, f_rss), 2)}x), start-up {fmt(w_up)} ms "
+        print(f"Windows build under Wine (every process of its prefix, no goal): CPU "
+              f"{fmt(w_cpu, 2)}% ({fmt(ratio(w_cpu, f_cpu), 2)}x floor), peak RSS {fmt(w_rss)} "
+              f"MiB ({fmt(ratio(w_rss, f_rss), 2)}x), start-up {fmt(w_up)} ms "
               f"({fmt(ratio(w_up, f_up), 2)}x), Escape {fmt(med_timing('wine', 1))} ms")
     return 0
 

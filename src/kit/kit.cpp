@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 
+#include "kit/frame_stats.h"
 #include "kit/platform.h"
 #include "kit/raster.h"
 
@@ -126,54 +126,13 @@ void WaitForNextFrame(Pacer& pacer, int refresh_rate) {
 bool ValidKey(int key_code) { return key_code >= 0 && key_code < kKeyCount; }
 
 #ifdef CORVANTIS_FRAME_STATS
-// Bench builds only: the intervals between flips in a fixed histogram, printed to stderr at EndKit.
-constexpr int64_t kStatsBinNs = 10000;  // 10 us
-constexpr int kStatsBins = 10000;       // up to 100 ms; longer intervals land in the last bin
-
-struct FrameStats {
-  std::array<uint32_t, kStatsBins> bins{};
-  int64_t intervals = 0;
-  int64_t first_ns = -1;
-  int64_t last_ns = 0;
-  int64_t longest_ns = 0;
-};
-
+// Bench builds only: the intervals between flips, printed to stderr at EndKit.
 FrameStats g_frame_stats;
 
-void NoteFlip() {
-  FrameStats& st = g_frame_stats;
-  const int64_t now = PlatformNowNs();
-  if (st.first_ns >= 0) {
-    const int64_t interval = now - st.last_ns;
-    ++st.bins[static_cast<size_t>(std::min<int64_t>(interval / kStatsBinNs, kStatsBins - 1))];
-    ++st.intervals;
-    st.longest_ns = std::max(st.longest_ns, interval);
-  } else {
-    st.first_ns = now;
-  }
-  st.last_ns = now;
-}
+void NoteFlip() { NoteFrame(g_frame_stats, PlatformNowNs()); }
 
-// The middle of the bin that holds the interval of rank ceil(fraction * count), in ms.
-double IntervalAtMs(const FrameStats& st, double fraction) {
-  const auto rank = static_cast<int64_t>(std::ceil(fraction * static_cast<double>(st.intervals)));
-  int64_t seen = 0;
-  int bin = 0;
-  while (bin < kStatsBins - 1 && (seen += st.bins[static_cast<size_t>(bin)]) < rank) ++bin;
-  return (static_cast<double>(bin) + 0.5) * kStatsBinNs / 1e6;
-}
-
-// Lost frames: those the elapsed time held at the refresh rate but the flips did not.
 void ReportFrameStats(int refresh_rate) {
-  const FrameStats& st = g_frame_stats;
-  const double period_ns = static_cast<double>(kNsPerSecond) / refresh_rate;
-  const auto expected = std::llround(static_cast<double>(st.last_ns - st.first_ns) / period_ns);
-  std::fprintf(stderr,
-               "frame-stats: intervals=%lld median_ms=%.3f p99_ms=%.3f max_ms=%.3f expected=%lld "
-               "lost=%lld\n",
-               static_cast<long long>(st.intervals), IntervalAtMs(st, 0.5), IntervalAtMs(st, 0.99),
-               static_cast<double>(st.longest_ns) / 1e6, static_cast<long long>(expected),
-               static_cast<long long>(expected - st.intervals));
+  PrintFrameStats(g_frame_stats, refresh_rate);
   g_frame_stats = FrameStats{};
 }
 #else
