@@ -64,7 +64,7 @@ void DrawFrame(SDL_Surface* surface, uint32_t white) {
 }  // namespace
 
 // The frame loop, kept out of line so callgrind can count it alone (--toggle-collect=RunFrames*).
-// Reports the intervals between its presents to stderr at the end.
+// Reports the intervals between its wake-ups to stderr at the end.
 [[gnu::noinline]] void RunFrames(SDL_Window* window, uint32_t white) {
   static FrameStats stats;  // 40 KB: kept off the stack
   int64_t deadline = NowNs();
@@ -74,9 +74,9 @@ void DrawFrame(SDL_Surface* surface, uint32_t white) {
     DrawFrame(surface, white);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     SDL_UpdateWindowSurface(window);
-    NoteFrame(stats, NowNs());
     deadline += kFrameNs;
     SleepUntilNs(deadline);
+    NoteFrame(stats, NowNs());
   }
   PrintFrameStats(stats, kRefreshRate);
 }

@@ -1,6 +1,6 @@
 // Frame-interval statistics for bench builds: a fixed histogram of the intervals between frames
 // (no allocation, no growth) and the one line that reports it. The kit records its flips here when
-// built with CORVANTIS_FRAME_STATS; bench/floor records its presents the same way.
+// built with CORVANTIS_FRAME_STATS (each time a flip wakes), bench/floor its own frames.
 #pragma once
 
 #include <array>

@@ -245,12 +245,12 @@ int FlipScreen() {
   }
   StartNewFrame(s);
   WaitForNextFrame(s.pacer, s.settings.refresh_rate);
+  NoteFlip();
   if (changed || s.repaint_needed) {
     PlatformPresent(s.screen);
     s.repaint_needed = false;
   }
   s.flipped = true;
-  NoteFlip();
   return 0;
 }
 
