@@ -373,7 +373,8 @@ def main():
     wine = None
     if args.wine_exe:
         wine = Program("wine", ["wine", args.wine_exe], title,
-                       env={"WINEPREFIX": args.wine_prefix, "WINEDEBUG": "-all"},
+                       env={"WINEPREFIX": args.wine_prefix, "WINEDEBUG": "-all",
+                            "WINEDLLOVERRIDES": "mscoree=;mshtml="},
                        wine_prefix=args.wine_prefix)
     dpy = xdisplay.Display()
 

@@ -56,7 +56,9 @@ if $use_wine; then
   if [ -f build-win32/corvantis.exe ]; then
     wine_prefix=$PWD/build-bench/wineprefix
     echo "== Preparing the Wine prefix $wine_prefix"
-    WINEPREFIX=$wine_prefix WINEDEBUG=-all wineboot -i >/dev/null 2>&1
+    # No Mono or Gecko: their installers would wait for a click that never comes.
+    WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" wineboot -i \
+      >/dev/null 2>&1
     measure_args+=(--wine-exe build-win32/corvantis.exe --wine-prefix "$wine_prefix")
   else
     echo "== No build-win32/corvantis.exe: the Wine measurement is skipped"
