@@ -7,6 +7,7 @@ Called by bench/run.sh, which builds the programs and starts the Xvfb. Needs Deb
 import argparse
 import glob
 import os
+import random
 import re
 import signal
 import statistics
@@ -228,7 +229,9 @@ def startup_and_escape(dpy, program):
                 break
             time.sleep(0.001)
         startup_ms = (time.monotonic() - started) * 1000
-        time.sleep(0.5)  # into the steady state
+        # Into the steady state, at a random point of the frame: half a second is 30 frames, and
+        # pressing at the same point of the frame every turn would bias the Escape time.
+        time.sleep(0.5 + random.uniform(0, FRAME_MS / 1000))
         pressed = press_escape(dpy, win)
         status = program.wait_exit(10)
         escape_ms = (time.monotonic() - pressed) * 1000
