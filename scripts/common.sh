@@ -1,8 +1,8 @@
 # Shared by the scripts: install the Debian packages that are missing, as root, on a fresh machine.
 
 # The packages each script needs.
-BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev)
-TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth xdotool x11-utils)
+BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev)
+TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
 # The end-to-end suite, valgrind and the raster fuzzer (libFuzzer's runtime is only recommended by
 # clang, so it is named here).
 TEST_PACKAGES+=(python3-xlib strace valgrind clang libclang-rt-14-dev)

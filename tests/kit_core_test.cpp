@@ -42,6 +42,13 @@ TEST_F(KitCore, TheProgramsFrameIsExactlyTheLattice) {
   EXPECT_EQ(Headless().closes, 1);
 }
 
+TEST_F(KitCore, ARunPrintsNothing) {
+  Headless().quit_at_pump = 3;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(RunCorvantis(), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST_F(KitCore, OperationsOutsideARunningKitDoNothingAndFail) {
   const std::function<int()> calls[] = {
       [] { return PumpMessages(); },
@@ -124,7 +131,10 @@ void DrawFrame(int offset) {
 
 TEST_F(KitCore, AnUnchangedFrameIsNotPresentedAgain) {
   ASSERT_EQ(StartKit(), 0);
+  // Before the first flip there is nothing to show, exposed or not.
+  Headless().pending.push_back({HeadlessEvent::kExposed});
   PumpMessages();
+  EXPECT_EQ(Headless().presents, 0);
   const int before = Headless().presents;
   DrawFrame(0);
   EXPECT_EQ(Headless().presents, before + 1);

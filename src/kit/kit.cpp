@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 
+#include "kit/frame_stats.h"
 #include "kit/platform.h"
 #include "kit/raster.h"
 
@@ -50,6 +51,9 @@ struct KitState {
   bool running = false;
   bool quit_requested = false;
   bool repaint_needed = false;
+  // Until the first flip the window shows its background, which is what the blank draw screen
+  // holds: a repaint then would put 1.8 MiB through the window system to show the same.
+  bool flipped = false;
   DrawScreen screen;
   std::array<bool, kKeyCount> key_down{};
   std::array<bool, kKeyCount> key_pressed_since_test{};
@@ -120,6 +124,21 @@ void WaitForNextFrame(Pacer& pacer, int refresh_rate) {
 
 bool ValidKey(int key_code) { return key_code >= 0 && key_code < kKeyCount; }
 
+#ifdef CORVANTIS_FRAME_STATS
+// Bench builds only: the intervals between flips, printed to stderr at EndKit.
+FrameStats g_frame_stats;
+
+void NoteFlip() { NoteFrame(g_frame_stats, PlatformNowNs()); }
+
+void ReportFrameStats(int refresh_rate) {
+  PrintFrameStats(g_frame_stats, refresh_rate);
+  g_frame_stats = FrameStats{};
+}
+#else
+void NoteFlip() {}
+void ReportFrameStats(int /*refresh_rate*/) {}
+#endif
+
 }  // namespace
 
 int SetWindowTitle(const char* cp932_title) {
@@ -162,7 +181,8 @@ int StartKit() {
   ResizeDrawScreen(s.screen, s.settings.width, s.settings.height);
   s.running = true;
   s.quit_requested = false;
-  s.repaint_needed = true;
+  s.repaint_needed = false;
+  s.flipped = false;
   s.key_down.fill(false);
   s.key_pressed_since_test.fill(false);
   s.shown_valid = false;
@@ -175,7 +195,7 @@ int PumpMessages() {
   KitState& s = State();
   if (!s.running) return -1;
   PlatformPumpEvents();
-  if (s.repaint_needed) {
+  if (s.repaint_needed && s.flipped) {
     PlatformPresent(s.screen);
     s.repaint_needed = false;
   }
@@ -224,10 +244,12 @@ int FlipScreen() {
   }
   StartNewFrame(s);
   WaitForNextFrame(s.pacer, s.settings.refresh_rate);
+  NoteFlip();
   if (changed || s.repaint_needed) {
     PlatformPresent(s.screen);
     s.repaint_needed = false;
   }
+  s.flipped = true;
   return 0;
 }
 
@@ -235,6 +257,7 @@ int EndKit() {
   KitState& s = State();
   if (!s.running) return -1;
   PlatformCloseWindow();
+  ReportFrameStats(s.settings.refresh_rate);
   s.screen = DrawScreen{};
   s.running = false;
   return 0;

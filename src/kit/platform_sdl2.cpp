@@ -1,4 +1,4 @@
-// The kit's Linux platform over SDL2: one fixed-size window shown through SDL's window surface,
+// The kit's Linux platform over SDL2: one fixed-size window, shown with XPutImage on X11,
 // keyboard events turned into DirectInput scan codes, and a monotonic clock.
 //
 // Needs: SDL2 with a real video driver (X11 or Wayland) and iconv's CP932 table for the title.
@@ -6,7 +6,14 @@
 // drivers that can show a window here, so with no display it fails at once with one line saying
 // why, instead of running forever in SDL's invisible "offscreen" driver. No vsync: FlipScreen's
 // pacer sets the frame rate.
+//
+// On X11 the draw screen goes straight to the window with XPutImage. The kit presents only frames
+// that changed and exposures, so SDL's window surface, a second 1.8 MiB copy of the screen kept
+// for the life of the window, would buy nothing. Other drivers present through that surface.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <iconv.h>
 
 #include <cerrno>
@@ -21,6 +28,15 @@
 namespace {
 
 SDL_Window* g_window = nullptr;
+
+// The X11 window the draw screen is put in directly; display is null when SDL's surface is used.
+struct X11Target {
+  Display* display = nullptr;
+  Window window = 0;
+  GC gc = nullptr;
+  int depth = 0;
+};
+X11Target g_x11;
 
 // SDL scan codes (USB HID usages) to DirectInput scan codes (PC set 1, extended keys | 0x80).
 struct KeyPair {
@@ -219,6 +235,69 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
+// The draw screen's pixels are 0x00RRGGBB words, which an X visual takes as they are only if its
+// masks say so.
+bool TakesXrgbWords(const XWindowAttributes& attributes) {
+  const Visual* visual = attributes.visual;
+  return (attributes.depth == 24 || attributes.depth == 32) && visual->red_mask == 0xFF0000 &&
+         visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
+}
+
+X11Target OpenX11Target(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return {};
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0 ||
+      !TakesXrgbWords(attributes)) {
+    return {};
+  }
+  GC gc = XCreateGC(info.info.x11.display, info.info.x11.window, 0, nullptr);
+  if (gc == nullptr) return {};
+  // The X server paints exposed parts black at once; the kit repaints them from the draw screen.
+  XSetWindowBackground(info.info.x11.display, info.info.x11.window, 0);
+  return {info.info.x11.display, info.info.x11.window, gc, attributes.depth};
+}
+
+void PresentWithXPutImage(const X11Target& target, const DrawScreen& screen) {
+  XImage image{};
+  image.width = screen.width;
+  image.height = screen.height;
+  image.format = ZPixmap;
+  // XPutImage only reads the pixels.
+  image.data = const_cast<char*>(reinterpret_cast<const char*>(screen.pixels.data()));
+  image.byte_order = SDL_BYTEORDER == SDL_LIL_ENDIAN ? LSBFirst : MSBFirst;
+  image.bitmap_unit = 32;
+  image.bitmap_bit_order = image.byte_order;
+  image.bitmap_pad = 32;
+  image.depth = target.depth;
+  image.bytes_per_line = screen.width * static_cast<int>(sizeof(uint32_t));
+  image.bits_per_pixel = 32;
+  image.red_mask = 0xFF0000;
+  image.green_mask = 0x00FF00;
+  image.blue_mask = 0x0000FF;
+  if (XInitImage(&image) == 0) return;
+  XPutImage(target.display, target.window, target.gc, &image, 0, 0, 0, 0,
+            static_cast<unsigned>(screen.width), static_cast<unsigned>(screen.height));
+  XFlush(target.display);
+}
+
+void PresentWithSdlSurface(SDL_Window* window, const DrawScreen& screen) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) {
+    KitLog("no window surface", SDL_GetError());
+    return;
+  }
+  const int width = screen.width < surface->w ? screen.width : surface->w;
+  const int height = screen.height < surface->h ? screen.height : surface->h;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, screen.pixels.data(),
+                    screen.width * static_cast<int>(sizeof(uint32_t)), surface->format->format,
+                    surface->pixels, surface->pitch);
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  SDL_UpdateWindowSurface(window);
+}
+
 }  // namespace
 
 bool PlatformOpenWindow(const KitSettings& settings) {
@@ -245,11 +324,15 @@ bool PlatformOpenWindow(const KitSettings& settings) {
     SDL_Quit();
     return false;
   }
+  g_x11 = OpenX11Target(g_window);
   KitLog("video driver", driver);
+  KitLog("presenting with", g_x11.display != nullptr ? "XPutImage" : "SDL's window surface");
   return true;
 }
 
 void PlatformCloseWindow() {
+  if (g_x11.display != nullptr) XFreeGC(g_x11.display, g_x11.gc);
+  g_x11 = {};
   SDL_DestroyWindow(g_window);
   g_window = nullptr;
   SDL_Quit();
@@ -276,19 +359,11 @@ void PlatformPumpEvents() {
 }
 
 void PlatformPresent(const DrawScreen& screen) {
-  SDL_Surface* surface = SDL_GetWindowSurface(g_window);
-  if (surface == nullptr) {
-    KitLog("no window surface", SDL_GetError());
-    return;
+  if (g_x11.display != nullptr) {
+    PresentWithXPutImage(g_x11, screen);
+  } else {
+    PresentWithSdlSurface(g_window, screen);
   }
-  const int width = screen.width < surface->w ? screen.width : surface->w;
-  const int height = screen.height < surface->h ? screen.height : surface->h;
-  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-  SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGB888, screen.pixels.data(),
-                    screen.width * static_cast<int>(sizeof(uint32_t)), surface->format->format,
-                    surface->pixels, surface->pitch);
-  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  SDL_UpdateWindowSurface(g_window);
 }
 
 int64_t PlatformNowNs() {

@@ -32,6 +32,7 @@ struct Win32Window {
   HINSTANCE instance = nullptr;
   bool class_registered = false;
   bool timer_period_set = false;
+  const DrawScreen* shown = nullptr;  // the screen last presented; none before the first flip
 };
 
 Win32Window g_window;
@@ -49,12 +50,17 @@ void BlitScreen(HDC dc, const DrawScreen& screen) {
                     DIB_RGB_COLORS);
 }
 
-// The core repaints the whole window from the draw screen once the pump has drained the queue.
+// Repaints from the screen last presented; before the first flip the window is black, as the
+// blank draw screen is.
 void PaintWindow(HWND hwnd) {
   PAINTSTRUCT paint;
-  BeginPaint(hwnd, &paint);  // validates the region, so WM_PAINT does not come again at once
+  HDC dc = BeginPaint(hwnd, &paint);  // validates the region, so WM_PAINT does not come again
+  if (g_window.shown != nullptr) {
+    BlitScreen(dc, *g_window.shown);
+  } else {
+    FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  }
   EndPaint(hwnd, &paint);
-  KitOnExposed();
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -172,6 +178,7 @@ void PlatformPresent(const DrawScreen& screen) {
   }
   BlitScreen(dc, screen);
   ReleaseDC(g_window.hwnd, dc);
+  g_window.shown = &screen;
 }
 
 int64_t PlatformNowNs() {

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Builds corvantis, its frame-statistics variant, the floor program and the frame benchmark into
+# build-bench*/, then measures corvantis against the floor side by side under an Xvfb of its own
+# and prints one table with ratios. A few minutes; never part of the tests.
+#
+#   bash bench/run.sh [--rounds N] [--long] [--wine]
+#     --rounds N  side-by-side CPU/RSS rounds (default 3; start-up/Escape get 2N-1 turns each)
+#     --long      adds a 10-minute frame-interval run of corvantis alone (drift)
+#     --wine      adds the Windows build, build-win32/corvantis.exe, run under Wine (no goal)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+BENCH_PACKAGES=(libbenchmark-dev valgrind python3-xlib xvfb xauth)
+
+rounds=3
+measure_args=()
+use_wine=false
+while [ $# -gt 0 ]; do
+  case $1 in
+    --rounds) rounds=$2; shift ;;
+    --long) measure_args+=(--long) ;;
+    --wine) use_wine=true ;;
+    *) echo "usage: $0 [--rounds N] [--long] [--wine]" >&2; exit 2 ;;
+  esac
+  shift
+done
+
+packages=("${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}")
+$use_wine && packages+=(wine)
+ensure_packages "${packages[@]}"
+
+# The shipped program as the default preset builds it, and the same with frame statistics.
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+  -DCORVANTIS_BENCH=ON >/dev/null
+cmake --build build-bench -j 2 >/dev/null
+cmake -S . -B build-bench-stats -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
+  -DCORVANTIS_FRAME_STATS=ON >/dev/null
+cmake --build build-bench-stats -j 2 --target corvantis >/dev/null
+
+echo "== One frame's kit work, no window (Google Benchmark)"
+./build-bench/bench/frame_bench --benchmark_min_time=0.5 2>&1 | grep -E '^(BM_|Benchmark|-)'
+
+# Xvfb picks a free display number itself and writes it to the pipe.
+exec {fd}< <(exec Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
+xvfb_pid=$!
+wine_prefix=
+cleanup() {
+  [ -n "$wine_prefix" ] && WINEPREFIX=$wine_prefix wineserver -k 2>/dev/null
+  kill "$xvfb_pid" 2>/dev/null
+}
+trap cleanup EXIT
+read -r -t 10 -u "$fd" display || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$display"
+
+if $use_wine; then
+  if [ -f build-win32/corvantis.exe ]; then
+    wine_prefix=$PWD/build-bench/wineprefix
+    echo "== Preparing the Wine prefix $wine_prefix"
+    # No Mono or Gecko: their installers would wait for a click that never comes.
+    WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" wineboot -i \
+      >/dev/null 2>&1
+    measure_args+=(--wine-exe build-win32/corvantis.exe --wine-prefix "$wine_prefix")
+  else
+    echo "== No build-win32/corvantis.exe: the Wine measurement is skipped"
+  fi
+fi
+
+echo "== Side by side on Xvfb $DISPLAY"
+/usr/bin/python3 bench/measure.py --corvantis build-bench/corvantis \
+  --stats build-bench-stats/corvantis --floor build-bench/bench/floor --rounds "$rounds" \
+  "${measure_args[@]}"
