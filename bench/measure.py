@@ -364,6 +364,7 @@ def main():
     parser.add_argument("--floor", required=True)
     parser.add_argument("--wine-exe", help="the Windows build, run under Wine")
     parser.add_argument("--wine-prefix")
+    parser.add_argument("--wine-loader", default="wine", help="wine, or wine64 for a 64-bit .exe")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--window", type=float, default=20, help="seconds of CPU sampling")
     parser.add_argument("--long", action="store_true", help="a 10-minute frame-interval run")
@@ -375,7 +376,7 @@ def main():
     stats = Program("corvantis-stats", [args.stats], title)
     wine = None
     if args.wine_exe:
-        wine = Program("wine", ["wine", args.wine_exe], title,
+        wine = Program("wine", [args.wine_loader, args.wine_exe], title,
                        env={"WINEPREFIX": args.wine_prefix, "WINEDEBUG": "-all",
                             "WINEDLLOVERRIDES": "mscoree=;mshtml="},
                        wine_prefix=args.wine_prefix)

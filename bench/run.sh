@@ -6,7 +6,8 @@
 #   bash bench/run.sh [--rounds N] [--long] [--wine]
 #     --rounds N  side-by-side CPU/RSS rounds (default 3; start-up/Escape get 2N-1 turns each)
 #     --long      adds a 10-minute frame-interval run of corvantis alone (drift)
-#     --wine      adds the Windows build, build-win32/corvantis.exe, run under Wine (no goal)
+#     --wine      adds the Windows build under Wine (no goal): build-win32/corvantis.exe, or where
+#                 this machine cannot run 32-bit x86 code, build-win64/corvantis.exe under wine64
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -26,8 +27,21 @@ while [ $# -gt 0 ]; do
 done
 
 packages=("${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}")
-$use_wine && packages+=(wine)
 ensure_packages "${packages[@]}"
+wine_exe=build-win32/corvantis.exe
+wine_loader=wine
+if $use_wine; then
+  # The same choice as the test command's: 32-bit where the machine runs it, else 64-bit.
+  ensure_i386_architecture
+  ensure_packages "${WIN32_BUILD_PACKAGES[@]}" "${WIN32_TEST_PACKAGES[@]}"
+  preset=win32
+  if ! can_run_i386; then
+    ensure_packages "${WIN64_TEST_PACKAGES[@]}"
+    preset=win64 wine_exe=build-win64/corvantis.exe wine_loader=/usr/lib/wine/wine64
+  fi
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j 2 --target corvantis >/dev/null
+fi
 
 # The shipped program as the default preset builds it, and the same with frame statistics.
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF \
@@ -53,15 +67,16 @@ read -r -t 10 -u "$fd" display || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
 
 if $use_wine; then
-  if [ -f build-win32/corvantis.exe ]; then
+  if [ -f "$wine_exe" ]; then
     wine_prefix=$PWD/build-bench/wineprefix
     echo "== Preparing the Wine prefix $wine_prefix"
     # No Mono or Gecko: their installers would wait for a click that never comes.
-    WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" wineboot -i \
+    WINEPREFIX=$wine_prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree=;mshtml=" \
+      "$wine_loader" wineboot -i \
       >/dev/null 2>&1
-    measure_args+=(--wine-exe build-win32/corvantis.exe --wine-prefix "$wine_prefix")
+    measure_args+=(--wine-exe "$wine_exe" --wine-loader "$wine_loader" --wine-prefix "$wine_prefix")
   else
-    echo "== No build-win32/corvantis.exe: the Wine measurement is skipped"
+    echo "== No $wine_exe: the Wine measurement is skipped"
   fi
 fi
 
