@@ -51,7 +51,6 @@ TEST(Win32Keys, ScanCodesBecomeDirectInputCodes) {
 }
 
 TEST(Win32Clock, SleepsUntilTheDeadlineAndNotMuchLonger) {
-  constexpr int64_t kNsPerMs = kNsPerSecond / 1000;
   // Generous: the bound catches a wrong unit, not a busy machine.
   constexpr int64_t kMaxLateNs = 200 * kNsPerMs;
   for (const int64_t wait : {int64_t{0}, kNsPerMs / 2, 3 * kNsPerMs, kNsPerSecond / 60}) {

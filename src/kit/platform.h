@@ -18,6 +18,7 @@ struct KitSettings {
 
 // The unit of the platform clock (PlatformNowNs), shared by the core's pacer and every platform.
 constexpr int64_t kNsPerSecond = 1000000000;
+constexpr int64_t kNsPerMs = 1000000;
 
 // Implemented by each platform file.
 // Opens a visible window for the settings, or reports why not (KitReportStartFailure) and returns

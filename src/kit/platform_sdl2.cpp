@@ -369,13 +369,13 @@ void PlatformPresent(const DrawScreen& screen) {
 int64_t PlatformNowNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * 1000000000 + now.tv_nsec;
+  return int64_t{now.tv_sec} * kNsPerSecond + now.tv_nsec;
 }
 
 void PlatformSleepUntilNs(int64_t deadline_ns) {
   timespec until{};
-  until.tv_sec = static_cast<time_t>(deadline_ns / 1000000000);
-  until.tv_nsec = static_cast<long>(deadline_ns % 1000000000);
+  until.tv_sec = static_cast<time_t>(deadline_ns / kNsPerSecond);
+  until.tv_nsec = static_cast<long>(deadline_ns % kNsPerSecond);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
 }

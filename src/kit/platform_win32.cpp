@@ -15,7 +15,6 @@
 namespace {
 
 constexpr wchar_t kWindowClass[] = L"CorvantisKitWindow";
-constexpr int64_t kNsPerMs = kNsPerSecond / 1000;
 // A fixed frame: a caption, a close button and a minimise button, no sizing border or maximise.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT kCodePage932 = 932;
@@ -32,7 +31,6 @@ struct Win32Window {
   HINSTANCE instance = nullptr;
   bool class_registered = false;
   bool timer_period_set = false;
-  const DrawScreen* shown = nullptr;  // the screen last presented; none before the first flip
 };
 
 Win32Window g_window;
@@ -50,17 +48,14 @@ void BlitScreen(HDC dc, const DrawScreen& screen) {
                     DIB_RGB_COLORS);
 }
 
-// Repaints from the screen last presented; before the first flip the window is black, as the
-// blank draw screen is.
+// BeginPaint erases the exposed part to the class's black background, which is what the draw
+// screen holds before the first flip; after it, the core repaints from the draw screen once the
+// pump has drained the queue.
 void PaintWindow(HWND hwnd) {
   PAINTSTRUCT paint;
-  HDC dc = BeginPaint(hwnd, &paint);  // validates the region, so WM_PAINT does not come again
-  if (g_window.shown != nullptr) {
-    BlitScreen(dc, *g_window.shown);
-  } else {
-    FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  }
+  BeginPaint(hwnd, &paint);  // validates the region, so WM_PAINT does not come again at once
   EndPaint(hwnd, &paint);
+  KitOnExposed();
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -71,8 +66,6 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     case WM_PAINT:
       PaintWindow(hwnd);
       return 0;
-    case WM_ERASEBKGND:  // the whole client area is painted from the draw screen
-      return 1;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
@@ -101,6 +94,7 @@ bool RegisterWindowClass(HINSTANCE instance) {
   window_class.hInstance = instance;
   window_class.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
   window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   window_class.lpszClassName = kWindowClass;
   return RegisterClassExW(&window_class) != 0;
 }
@@ -178,7 +172,6 @@ void PlatformPresent(const DrawScreen& screen) {
   }
   BlitScreen(dc, screen);
   ReleaseDC(g_window.hwnd, dc);
-  g_window.shown = &screen;
 }
 
 int64_t PlatformNowNs() {
