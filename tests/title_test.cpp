@@ -1,7 +1,7 @@
 // The window title's conversion from code page 932 to the UTF-8 that SDL takes.
 #include <gtest/gtest.h>
 
-#include "kit/sdl2_text.h"
+#include "kit/cp932_utf8.h"
 
 namespace {
 

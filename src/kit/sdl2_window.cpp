@@ -1,42 +1,32 @@
-// The kit's Linux platform over SDL2: one fixed-size window, shown with XPutImage on X11,
-// keyboard events turned into DirectInput scan codes, and a monotonic clock.
+// The SDL2 side of the Linux platform: one fixed-size window, its events and keys turned into
+// DirectInput scan codes, and its picture put in place by XPutImage on X11 (x11_present.cpp).
 //
-// Needs: SDL2 with a real video driver (X11 or Wayland) and iconv's CP932 table for the title.
+// Needs: SDL2 with a real video driver (X11 or Wayland).
 // Cannot: run without a display. Unless SDL_VIDEODRIVER names a driver, the kit offers SDL only the
 // drivers that can show a window here, so with no display it fails at once with one line saying
-// why, instead of running forever in SDL's invisible "offscreen" driver. No vsync: FlipScreen's
-// pacer sets the frame rate.
+// why, instead of running forever in SDL's invisible "offscreen" driver.
 //
 // On X11 the draw screen goes straight to the window with XPutImage. The kit presents only frames
 // that changed and exposures, so SDL's window surface, a second 1.8 MiB copy of the screen kept
 // for the life of the window, would buy nothing. Other drivers present through that surface.
+#include "kit/sdl2_window.h"
+
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <iconv.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 
+#include "kit/cp932_utf8.h"
 #include "kit/platform.h"
-#include "kit/sdl2_text.h"
+#include "kit/x11_present.h"
 
 namespace {
 
 SDL_Window* g_window = nullptr;
 
-// The X11 window the draw screen is put in directly; display is null when SDL's surface is used.
-struct X11Target {
-  Display* display = nullptr;
-  Window window = 0;
-  GC gc = nullptr;
-  int depth = 0;
-};
-X11Target g_x11;
+X11Presenter g_x11;
 
 // SDL scan codes (USB HID usages) to DirectInput scan codes (PC set 1, extended keys | 0x80).
 struct KeyPair {
@@ -235,51 +225,13 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
-// The draw screen's pixels are 0x00RRGGBB words, which an X visual takes as they are only if its
-// masks say so.
-bool TakesXrgbWords(const XWindowAttributes& attributes) {
-  const Visual* visual = attributes.visual;
-  return (attributes.depth == 24 || attributes.depth == 32) && visual->red_mask == 0xFF0000 &&
-         visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
-}
-
-X11Target OpenX11Target(SDL_Window* window) {
+// On X11, the window's own display connection and id; elsewhere the presenter stays closed and
+// SDL's window surface is used.
+void OpenX11PresenterFor(SDL_Window* window) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return {};
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0 ||
-      !TakesXrgbWords(attributes)) {
-    return {};
-  }
-  GC gc = XCreateGC(info.info.x11.display, info.info.x11.window, 0, nullptr);
-  if (gc == nullptr) return {};
-  // The X server paints exposed parts black at once; the kit repaints them from the draw screen.
-  XSetWindowBackground(info.info.x11.display, info.info.x11.window, 0);
-  return {info.info.x11.display, info.info.x11.window, gc, attributes.depth};
-}
-
-void PresentWithXPutImage(const X11Target& target, const DrawScreen& screen) {
-  XImage image{};
-  image.width = screen.width;
-  image.height = screen.height;
-  image.format = ZPixmap;
-  // XPutImage only reads the pixels.
-  image.data = const_cast<char*>(reinterpret_cast<const char*>(screen.pixels.data()));
-  image.byte_order = SDL_BYTEORDER == SDL_LIL_ENDIAN ? LSBFirst : MSBFirst;
-  image.bitmap_unit = 32;
-  image.bitmap_bit_order = image.byte_order;
-  image.bitmap_pad = 32;
-  image.depth = target.depth;
-  image.bytes_per_line = screen.width * static_cast<int>(sizeof(uint32_t));
-  image.bits_per_pixel = 32;
-  image.red_mask = 0xFF0000;
-  image.green_mask = 0x00FF00;
-  image.blue_mask = 0x0000FF;
-  if (XInitImage(&image) == 0) return;
-  XPutImage(target.display, target.window, target.gc, &image, 0, 0, 0, 0,
-            static_cast<unsigned>(screen.width), static_cast<unsigned>(screen.height));
-  XFlush(target.display);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+  OpenX11Presenter(g_x11, info.info.x11.display, info.info.x11.window);
 }
 
 void PresentWithSdlSurface(SDL_Window* window, const DrawScreen& screen) {
@@ -300,7 +252,7 @@ void PresentWithSdlSurface(SDL_Window* window, const DrawScreen& screen) {
 
 }  // namespace
 
-bool PlatformOpenWindow(const KitSettings& settings) {
+bool Sdl2OpenWindow(const KitSettings& settings) {
   // The window surface keeps SDL away from OpenGL: no Mesa, a tenth of the memory, and no shader
   // cache written under the user's home.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -324,21 +276,20 @@ bool PlatformOpenWindow(const KitSettings& settings) {
     SDL_Quit();
     return false;
   }
-  g_x11 = OpenX11Target(g_window);
+  OpenX11PresenterFor(g_window);
   KitLog("video driver", driver);
   KitLog("presenting with", g_x11.display != nullptr ? "XPutImage" : "SDL's window surface");
   return true;
 }
 
-void PlatformCloseWindow() {
-  if (g_x11.display != nullptr) XFreeGC(g_x11.display, g_x11.gc);
-  g_x11 = {};
+void Sdl2CloseWindow() {
+  CloseX11Presenter(g_x11);
   SDL_DestroyWindow(g_window);
   g_window = nullptr;
   SDL_Quit();
 }
 
-void PlatformPumpEvents() {
+void Sdl2PumpEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) {
     switch (event.type) {
@@ -358,55 +309,10 @@ void PlatformPumpEvents() {
   }
 }
 
-void PlatformPresent(const DrawScreen& screen) {
+void Sdl2Present(const DrawScreen& screen) {
   if (g_x11.display != nullptr) {
-    PresentWithXPutImage(g_x11, screen);
+    PresentX11(g_x11, screen);
   } else {
     PresentWithSdlSurface(g_window, screen);
   }
-}
-
-int64_t PlatformNowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * kNsPerSecond + now.tv_nsec;
-}
-
-void PlatformSleepUntilNs(int64_t deadline_ns) {
-  timespec until{};
-  until.tv_sec = static_cast<time_t>(deadline_ns / kNsPerSecond);
-  until.tv_nsec = static_cast<long>(deadline_ns % kNsPerSecond);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
-}
-
-std::string Cp932ToUtf8(const std::string& cp932) {
-  constexpr const char* kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-  std::string out;
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  size_t i = 0;
-  while (i < cp932.size()) {
-    const unsigned char byte = static_cast<unsigned char>(cp932[i]);
-    // A lead byte of a two-byte character takes its trail byte with it.
-    const bool lead = (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-    const size_t length = (lead && i + 1 < cp932.size()) ? 2 : 1;
-    char in[2] = {cp932[i], length == 2 ? cp932[i + 1] : '\0'};
-    char utf8[8];
-    char* in_ptr = in;
-    char* out_ptr = utf8;
-    size_t in_left = length;
-    size_t out_left = sizeof(utf8);
-    if (cd != reinterpret_cast<iconv_t>(-1) &&
-        iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<size_t>(-1) &&
-        in_left == 0) {
-      out.append(utf8, out_ptr);
-    } else if (byte < 0x80) {
-      out += static_cast<char>(byte);
-    } else {
-      out += kReplacement;
-    }
-    i += length;
-  }
-  if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-  return out;
 }

@@ -1,4 +1,4 @@
-// Text conversion for the SDL2 platform, which hands SDL UTF-8.
+// Title text for the Linux window systems, which take UTF-8.
 #pragma once
 
 #include <string>
