@@ -270,6 +270,8 @@ void KitOnKey(int key_code, bool down) {
   if (down) s.key_pressed_since_test[key_code] = true;
 }
 
+void KitOnFocusLost() { State().key_down.fill(false); }
+
 void KitOnQuitRequest() { State().quit_requested = true; }
 
 void KitOnExposed() { State().repaint_needed = true; }

@@ -35,6 +35,8 @@ void PlatformSleepUntilNs(int64_t deadline_ns);
 
 // Implemented by the core, called by the platform.
 void KitOnKey(int key_code, bool down);
+// The window lost the keyboard: every held key is released (a press not yet tested still counts).
+void KitOnFocusLost();
 void KitOnQuitRequest();
 void KitOnExposed();
 // Printed whatever the log switch says: the one line a user sees when the kit cannot start.
