@@ -48,6 +48,11 @@ constexpr int kZlibLevel = 9;
 
 using Bytes = std::vector<uint8_t>;
 
+uint32_t PixelAt(const DrawScreen& screen, int x, int y) {
+  return screen
+      .pixels[static_cast<size_t>(y) * static_cast<size_t>(screen.width) + static_cast<size_t>(x)];
+}
+
 bool DesignFits(const LatticeDesign& design) {
   return design.pitch() * design.cells + design.thickness == design.size;
 }
@@ -81,7 +86,8 @@ void AppendPngChunk(Bytes& out, const char* type, const Bytes& body) {
   Bytes typed(type, type + 4);
   typed.insert(typed.end(), body.begin(), body.end());
   out.insert(out.end(), typed.begin(), typed.end());
-  AppendBigEndian32(out, static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+  AppendBigEndian32(out,
+                    static_cast<uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
 }
 
 // An 8-bit RGBA PNG (opaque), every row unfiltered: the simplest form every decoder reads,
@@ -91,7 +97,7 @@ Bytes EncodePng(const DrawScreen& screen) {
   for (int y = 0; y < screen.height; ++y) {
     rows.push_back(0);  // filter type: none
     for (int x = 0; x < screen.width; ++x) {
-      const uint32_t pixel = screen.pixels[static_cast<size_t>(y * screen.width + x)];
+      const uint32_t pixel = PixelAt(screen, x, y);
       rows.insert(rows.end(), {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
                                static_cast<uint8_t>(pixel), 0xFF});
     }
@@ -107,7 +113,8 @@ Bytes EncodePng(const DrawScreen& screen) {
   Bytes header;
   AppendBigEndian32(header, static_cast<uint32_t>(screen.width));
   AppendBigEndian32(header, static_cast<uint32_t>(screen.height));
-  header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter set, no interlace
+  header.insert(header.end(),
+                {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter set, no interlace
   Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   AppendPngChunk(png, "IHDR", header);
   AppendPngChunk(png, "IDAT", packed);
@@ -133,16 +140,16 @@ Bytes EncodeIcoBitmap(const DrawScreen& screen) {
   for (int i = 0; i < 4; ++i) AppendLittleEndian(out, 0, 4);  // resolution, palette
   for (int y = screen.height - 1; y >= 0; --y) {
     for (int x = 0; x < screen.width; ++x) {
-      AppendLittleEndian(out, 0xFF000000 | screen.pixels[static_cast<size_t>(y * screen.width + x)],
-                         4);
+      AppendLittleEndian(out, 0xFF000000 | PixelAt(screen, x, y), 4);
     }
   }
-  out.insert(out.end(), static_cast<size_t>(mask_row_bytes * height), 0);
+  out.insert(out.end(), size_t{mask_row_bytes} * size_t{height}, 0);
   return out;
 }
 
 Bytes EncodeIco(const std::vector<DrawScreen>& screens) {
   std::vector<Bytes> images;
+  images.reserve(screens.size());
   for (const DrawScreen& screen : screens) {
     images.push_back(screen.width >= kIcoPngFromSize ? EncodePng(screen) : EncodeIcoBitmap(screen));
   }
@@ -170,20 +177,41 @@ Bytes EncodeIco(const std::vector<DrawScreen>& screens) {
   return out;
 }
 
-// One rectangle per line, in the same places as the raster's pixels.
+// A filled rectangle as an SVG element: x, y, width, height.
+std::string SvgRect(int x, int y, int width, int height, const char* fill) {
+  std::string rect = "<rect x=\"";
+  rect += std::to_string(x);
+  rect += "\" y=\"";
+  rect += std::to_string(y);
+  rect += "\" width=\"";
+  rect += std::to_string(width);
+  rect += "\" height=\"";
+  rect += std::to_string(height);
+  rect += "\" fill=\"";
+  rect += fill;
+  rect += "\"/>\n";
+  return rect;
+}
+
+// The black square and one rectangle per line, in the same places as the raster's pixels.
 std::string EncodeSvg(const LatticeDesign& design) {
   const std::string size = std::to_string(design.size);
-  const std::string thickness = std::to_string(design.thickness);
-  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size + "\" height=\"" +
-                    size + "\" viewBox=\"0 0 " + size + " " + size + "\">\n";
-  svg += "  <rect width=\"" + size + "\" height=\"" + size + "\" fill=\"#000\"/>\n";
-  svg += "  <g fill=\"#fff\">\n";
+  std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
+  svg += size;
+  svg += "\" height=\"";
+  svg += size;
+  svg += "\" viewBox=\"0 0 ";
+  svg += size;
+  svg += " ";
+  svg += size;
+  svg += "\">\n";
+  svg += SvgRect(0, 0, design.size, design.size, "#000");
   for (int k = 0; k <= design.cells; ++k) {
-    const std::string at = std::to_string(k * design.pitch());
-    svg += "    <rect x=\"" + at + "\" width=\"" + thickness + "\" height=\"" + size + "\"/>\n";
-    svg += "    <rect y=\"" + at + "\" width=\"" + size + "\" height=\"" + thickness + "\"/>\n";
+    const int at = k * design.pitch();
+    svg += SvgRect(at, 0, design.thickness, design.size, "#fff");
+    svg += SvgRect(0, at, design.size, design.thickness, "#fff");
   }
-  svg += "  </g>\n</svg>\n";
+  svg += "</svg>\n";
   return svg;
 }
 
@@ -216,7 +244,8 @@ int main(int argc, char** argv) {
     }
     const DrawScreen screen = DrawLattice(design);
     written = WriteFile(directory + "/corvantis-" + std::to_string(design.size) + ".png",
-                        EncodePng(screen)) && written;
+                        EncodePng(screen)) &&
+              written;
     for (int size : kIcoSizes) {
       if (size == design.size) ico_screens.push_back(screen);
     }
