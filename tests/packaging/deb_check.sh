@@ -3,10 +3,12 @@
 # dependencies dpkg-shlibdeps computed are in its control file, and unpacked it holds every file
 # where Debian expects it, owned by root with the right mode, the program stripped and the
 # copyright file carrying LICENSE word for word.
-# Usage: deb_check.sh DEB LICENSE
+# Usage: deb_check.sh DEB LICENSE [RUNTIME_PACKAGE...] (packages Depends must name beyond the
+# libraries')
 set -u
 deb=$1
 license=$2
+shift 2
 
 fail() { echo "deb_check: $*" >&2; exit 1; }
 
@@ -19,7 +21,7 @@ grep -Eq '^[EW]: ' <<<"$report" && fail "lintian reports errors or warnings"
 
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "deb_check: Depends: $depends"
-for package in libc6 libsdl2-2.0-0 libx11-6; do
+for package in libc6 libsdl2-2.0-0 libx11-6 "$@"; do
   grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends does not name $package"
 done
 [ "$(dpkg-deb --field "$deb" Section)" = games ] || fail "not in section games"
