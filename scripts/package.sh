@@ -11,7 +11,7 @@ cmake --build --preset package -j "$(nproc)"
 (cd build-package && cpack -G DEB >/dev/null)
 
 cmake --preset win32 >/dev/null
-cmake --build --preset win32 -j "$(nproc)"
+cmake --build --preset win32 -j "$(nproc)" --target corvantis
 (cd build-win32 && cpack -G ZIP >/dev/null)
 
 echo "Debian package: $(ls "$PWD"/build-package/corvantis_*.deb)"

@@ -56,7 +56,8 @@ grep -Eq ' \.(symtab|debug_info|comment) ' <<<"$sections" && fail "the program i
 
 # The licence in the copyright file: its lines indented by one space, a blank line as " .".
 copyright=$unpacked/usr/share/doc/corvantis/copyright
-head -n 1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' ||
+format=https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+[ "$(head -n 1 "$copyright")" = "Format: $format" ] ||
   fail "the copyright file is not in the machine-readable format"
 # The text is the paragraph after the last "License: Zlib" line.
 awk '/^License: Zlib$/ { text = ""; next } { text = text $0 "\n" } END { printf "%s", text }' \

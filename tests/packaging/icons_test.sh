@@ -29,7 +29,12 @@ for committed_file in "$committed"/*; do
   name=$(basename "$committed_file")
   case $name in
     *.cpp) ;;
-    *) [ -f "$output/$name" ] || { echo "icons_test: $name is committed but no longer made" >&2; status=1; } ;;
+    *)
+      if [ ! -f "$output/$name" ]; then
+        echo "icons_test: $name is committed but no longer made" >&2
+        status=1
+      fi
+      ;;
   esac
 done
 [ $status -eq 0 ] && echo "icons_test: the generator makes the committed icons:" $made

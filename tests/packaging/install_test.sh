@@ -35,8 +35,8 @@ while read -r path mode; do
   [ "$actual" = "$mode" ] || fail "$path has mode $actual, not $mode"
 done <<<"$expected"
 for size in 16 32 48 64 128 256; do
-  cmp -s "$icons/corvantis-$size.png" "$prefix/share/icons/hicolor/${size}x${size}/apps/corvantis.png" ||
-    fail "the ${size}x${size} icon is not corvantis-$size.png"
+  theme_icon=$prefix/share/icons/hicolor/${size}x${size}/apps/corvantis.png
+  cmp -s "$icons/corvantis-$size.png" "$theme_icon" || fail "the ${size}x${size} icon is not corvantis-$size.png"
 done
 
 desktop=$prefix/share/applications/corvantis.desktop
@@ -48,6 +48,7 @@ appstreamcli validate --no-net "$metainfo" || fail "appstreamcli rejects the met
 grep -q '<launchable type="desktop-id">corvantis.desktop</launchable>' "$metainfo" ||
   fail "the metadata does not launch the installed desktop entry"
 
-warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$prefix/share/man/man6/corvantis.6.gz" 2>&1 >/dev/null)
+man_page=$prefix/share/man/man6/corvantis.6.gz
+warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$man_page" 2>&1 >/dev/null)
 [ -z "$warnings" ] || fail "the manual page does not render cleanly: $warnings"
 echo "install_test: $(wc -l <<<"$expected") files in place under $prefix, entries valid"

@@ -23,7 +23,8 @@ def main():
     folder = os.path.basename(zip_path).removesuffix(".zip")
     with zipfile.ZipFile(zip_path) as archive:
         names = sorted(archive.namelist())
-        wanted = sorted(f"{folder}/{name}" for name in ("corvantis.exe", "README.txt", "LICENSE.txt"))
+        wanted = sorted(f"{folder}/{name}" for name in ("corvantis.exe", "README.txt",
+                                                         "LICENSE.txt"))
         if names != wanted:
             fail(f"the zip holds {names}, not {wanted}")
         for name, source in (("README.txt", readme), ("LICENSE.txt", license_path)):

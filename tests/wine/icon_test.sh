@@ -25,6 +25,7 @@ WINEPREFIX=$prefix wineserver -k 2>/dev/null
 "$here/wine.sh" "$loader" "$prefix" "$exe" &
 app_pid=$!
 find_window "$window_wait_seconds"
-/usr/bin/python3 "$here/icon_check.py" "$window" "$icons" || fail "the window's icon is not the program's"
+/usr/bin/python3 "$here/icon_check.py" "$window" "$icons" ||
+  fail "the window's icon is not the program's"
 press_escape
 expect_exit_zero "Escape" "$exit_wait_seconds"

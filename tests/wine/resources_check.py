@@ -17,7 +17,7 @@ SUPPORTED_OS = {
     "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
     "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
 }
-NAMESPACES = {"v1": "urn:schemas-microsoft-com:asm.v1", "v3": "urn:schemas-microsoft-com:asm.v3",
+NAMESPACES = {"v3": "urn:schemas-microsoft-com:asm.v3",
               "compat": "urn:schemas-microsoft-com:compatibility.v1"}
 
 
@@ -94,7 +94,8 @@ def check_icon(pe, ico, icon_id):
 def check_manifest(pe):
     manifest = ElementTree.fromstring(resource(pe, pefile.RESOURCE_TYPE["RT_MANIFEST"],
                                                MANIFEST_ID))
-    levels = [e.get("level") for e in manifest.iter(f"{{{NAMESPACES['v3']}}}requestedExecutionLevel")]
+    level_tag = f"{{{NAMESPACES['v3']}}}requestedExecutionLevel"
+    levels = [e.get("level") for e in manifest.iter(level_tag)]
     check(levels == ["asInvoker"], f"requested execution levels {levels}, not asInvoker")
     ids = {e.get("Id").lower() for e in manifest.iter(f"{{{NAMESPACES['compat']}}}supportedOS")}
     missing = [name for guid, name in SUPPORTED_OS.items() if guid not in ids]
