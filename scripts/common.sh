@@ -23,6 +23,13 @@ ensure_packages() {
     "${missing[@]}" >/dev/null
 }
 
+# The packaging tests: the icon generator's zlib, and the checkers of the installed files, the
+# Debian package and the Windows program's resources.
+TEST_PACKAGES+=(zlib1g-dev desktop-file-utils appstream man-db lintian python3-pefile)
+# scripts/package.sh: CPack's Debian generator finds the program with file and its library
+# dependencies with dpkg-shlibdeps (dpkg-dev).
+PACKAGE_PACKAGES=(dpkg-dev file binutils gzip)
+
 # The 32-bit Windows build and its tests under Wine. wine32 is an i386 package: see
 # ensure_i386_architecture.
 WIN32_BUILD_PACKAGES=(cmake make g++-mingw-w64-i686 googletest)

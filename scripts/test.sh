@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-test/ and the clang tools into build-tools/, and runs every
-# test. The tests start their own Xvfb.
+# UndefinedBehaviorSanitizer into build-test/, the clang tools into build-tools/ and both packages
+# (scripts/package.sh), and runs every test. The tests start their own Xvfb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -11,6 +11,9 @@ cmake --build --preset test -j "$(nproc)"
 # With clang: the raster fuzzer, valgrind's pump counter and a corvantis without sanitizers.
 cmake --preset tools >/dev/null
 cmake --build --preset tools -j "$(nproc)"
+# Both packages, which the packaging tests check: the Debian package here, the zip with the
+# Windows tests.
+bash scripts/package.sh
 ctest --preset test
 
 # The 32-bit Windows program and its tests under Wine. Where this machine cannot run 32-bit x86

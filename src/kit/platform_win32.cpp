@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kit/platform.h"
+#include "kit/win32_icon.h"
 #include "kit/win32_messages.h"
 
 namespace {
@@ -86,13 +87,23 @@ void ReportLastError(const char* what) {
   KitReportStartFailure(what, code.c_str());
 }
 
+// The program's own icon from its resources at the given system size, or Windows' default icon
+// for a program that has none.
+HICON LoadWindowIcon(HINSTANCE instance, int width_metric, int height_metric) {
+  auto* icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(KIT_WINDOW_ICON_ID),
+                                             IMAGE_ICON, GetSystemMetrics(width_metric),
+                                             GetSystemMetrics(height_metric), LR_SHARED));
+  return icon != nullptr ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+}
+
 bool RegisterWindowClass(HINSTANCE instance) {
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof(window_class);
   window_class.style = CS_HREDRAW | CS_VREDRAW;
   window_class.lpfnWndProc = WindowProc;
   window_class.hInstance = instance;
-  window_class.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
+  window_class.hIcon = LoadWindowIcon(instance, SM_CXICON, SM_CYICON);
+  window_class.hIconSm = LoadWindowIcon(instance, SM_CXSMICON, SM_CYSMICON);
   window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   window_class.lpszClassName = kWindowClass;

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Installs what is missing and makes both packages: the Debian package from an optimised build in
+# build-package/, and the Windows zip from the 32-bit build in build-win32/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/common.sh
+ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${WIN32_BUILD_PACKAGES[@]}"
+
+cmake --preset package >/dev/null
+cmake --build --preset package -j "$(nproc)"
+(cd build-package && cpack -G DEB >/dev/null)
+
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$(nproc)" --target corvantis
+(cd build-win32 && cpack -G ZIP >/dev/null)
+
+echo "Debian package: $(ls "$PWD"/build-package/corvantis_*.deb)"
+echo "Windows zip:    $(ls "$PWD"/build-win32/corvantis-*-win32.zip)"
