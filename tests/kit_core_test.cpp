@@ -2,12 +2,14 @@
 // cycle, key latching, skipping unchanged frames, and pacing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
 #include "corvantis.h"
 #include "headless_platform.h"
 #include "kit/kit.h"
+#include "kit/platform.h"
 
 namespace {
 
@@ -183,6 +185,37 @@ TEST_F(KitCore, FlipsFollowAbsoluteDeadlinesAndResyncAfterAStall) {
   EXPECT_EQ(Headless().sleeps_until.size(), sleeps);
   FlipScreen();
   EXPECT_EQ(Headless().now_ns, resumed + 1000000000 / 60);
+}
+
+TEST_F(KitCore, AfterAHitchTheNextFlipComesAWholePeriodLater) {
+  constexpr int64_t kPeriod = kNsPerSecond / 60;
+  constexpr int64_t kWork = 3 * kNsPerMs;
+  constexpr int kFramesAfter = 5;
+  // Frame periods are whole nanoseconds, rounded either way: intervals match to 1 ns.
+  const auto near = [](int64_t a, int64_t b) { return a - b <= 1 && b - a <= 1; };
+  for (const int hitch_tenths : {5, 12, 19, 25, 100}) {
+    ResetHeadless();
+    ASSERT_EQ(StartKit(), 0);
+    FlipScreen();
+    for (int frame = 0; frame < 3; ++frame) {
+      Headless().now_ns += kWork;
+      FlipScreen();
+    }
+    int64_t last_flip = Headless().now_ns;
+    const int64_t hitch = kPeriod * hitch_tenths / 10;
+    Headless().now_ns += hitch;
+    FlipScreen();
+    // A late frame is shown as soon as it is ready; one in time waits for its deadline.
+    EXPECT_PRED2(near, Headless().now_ns - last_flip, std::max(hitch, kPeriod)) << hitch_tenths;
+    for (int frame = 0; frame < kFramesAfter; ++frame) {
+      last_flip = Headless().now_ns;
+      Headless().now_ns += kWork;
+      FlipScreen();
+      EXPECT_PRED2(near, Headless().now_ns - last_flip, kPeriod)
+          << hitch_tenths << " tenths of a period, frame " << frame << " after";
+    }
+    EndKit();
+  }
 }
 
 }  // namespace

@@ -105,8 +105,9 @@ void StartNewFrame(KitState& s) {
   Current(s).overflowed = false;
 }
 
-// Absolute deadlines epoch + k / rate, so rounding never accumulates; after a stall of more than a
-// frame the schedule restarts from now instead of rushing to catch up.
+// Absolute deadlines epoch + k / rate, so rounding never accumulates. A frame that took more than
+// a period (it is past its deadline) is shown at once and the schedule restarts from it, so the
+// next flip comes a whole period later instead of rushing to catch up.
 void WaitForNextFrame(Pacer& pacer, int refresh_rate) {
   const int64_t now = PlatformNowNs();
   if (!pacer.started) {
@@ -115,7 +116,7 @@ void WaitForNextFrame(Pacer& pacer, int refresh_rate) {
   }
   ++pacer.frame;
   const int64_t deadline = pacer.epoch_ns + pacer.frame * kNsPerSecond / refresh_rate;
-  if (now - deadline > kNsPerSecond / refresh_rate) {
+  if (now > deadline) {
     pacer = {true, now, 0};
     return;
   }
