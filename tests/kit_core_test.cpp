@@ -168,6 +168,36 @@ TEST_F(KitCore, AFrameTooLongToRecordIsStillDrawnWhole) {
   EXPECT_EQ(Presented(200, 6), 0u);
 }
 
+TEST_F(KitCore, AnExposureDuringAFrameTooLongToRecordShowsTheLastFlippedFrame) {
+  ASSERT_EQ(StartKit(), 0);
+  EXPECT_EQ(KitShownScreen(), nullptr);  // nothing flipped yet: the window keeps its background
+  DrawFrame(0);                          // a line along y = 10
+  // A frame of single-pixel dots along y = 0, drawn over the shown one (no clear), exposed
+  // after it has overflowed the record.
+  constexpr int kDots = 5000;
+  constexpr int kExposedAfter = 4500;  // past the 4096 calls a frame record holds
+  const auto dot = [](int i) { DrawLine(i % 800, i / 800, i % 800, i / 800, i + 1, 1); };
+  for (int i = 0; i < kExposedAfter; ++i) dot(i);
+  Headless().pending.push_back({HeadlessEvent::kExposed});
+  PumpMessages();
+  EXPECT_EQ(Presented(0, 0), 0u) << "a frame still being drawn was shown";
+  EXPECT_EQ(Presented(0, 10), kWhite);
+  ASSERT_NE(KitShownScreen(), nullptr);  // what the Windows platform paints from
+  EXPECT_EQ(KitShownScreen()->pixels, Headless().presented);
+  for (int i = kExposedAfter; i < kDots; ++i) dot(i);
+  FlipScreen();
+  for (int round = 0; round < 2; ++round) {  // the flip, then an exposure after it
+    EXPECT_EQ(Presented(0, 0), 1u);
+    EXPECT_EQ(Presented(199, 6), 5000u);
+    EXPECT_EQ(Presented(0, 10), kWhite) << "the long frame did not start from the shown one";
+    Headless().pending.push_back({HeadlessEvent::kExposed});
+    PumpMessages();
+  }
+  DrawFrame(5);  // a recorded frame after it draws on what it left
+  EXPECT_EQ(Presented(0, 0), 0u);
+  EXPECT_EQ(Presented(5, 10), kWhite);
+}
+
 TEST_F(KitCore, FlipsFollowAbsoluteDeadlinesAndResyncAfterAStall) {
   ASSERT_EQ(StartKit(), 0);
   const int64_t start = Headless().now_ns;
