@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "kit/key_codes.h"
 #include "kit/platform.h"
 #include "kit/win32_messages.h"
 
@@ -19,12 +20,10 @@ constexpr wchar_t kWindowClass[] = L"CorvantisKitWindow";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT kCodePage932 = 932;
 constexpr UINT kTimerResolutionMs = 1;
-// Key messages carry the scan code in bits 16-23 of lParam and the extended-key flag in bit 24;
-// DirectInput numbers an extended key as its scan code | 0x80.
+// Key messages carry the scan code in bits 16-23 of lParam and the extended-key flag in bit 24.
 constexpr int kScanCodeShift = 16;
 constexpr LPARAM kScanCodeMask = 0xFF;
 constexpr LPARAM kExtendedKeyBit = LPARAM{1} << 24;
-constexpr int kExtendedKeyFlag = 0x80;
 
 struct Win32Window {
   HWND hwnd = nullptr;
@@ -69,12 +68,16 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
-    case WM_SYSKEYUP:
-      KitOnKey(DirectInputCodeFromKeyMessage(lparam),
-               message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
+    case WM_SYSKEYUP: {
+      const int code = DirectInputCodeFromKeyMessage(lparam);
+      const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+      // Windows keeps Print Screen's press for itself and sends only its release: a tap.
+      if (!down && code == kDikPrintScreen) KitOnKey(code, true);
+      KitOnKey(code, down);
       // Alt+F4 and the system menu keys still reach the default handler.
       if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) break;
       return 0;
+    }
     default:
       break;
   }
@@ -121,7 +124,7 @@ std::wstring WideFromCp932(const std::string& cp932) {
 int DirectInputCodeFromKeyMessage(LPARAM key_message_lparam) {
   const int scan = static_cast<int>((key_message_lparam >> kScanCodeShift) & kScanCodeMask);
   const bool extended = (key_message_lparam & kExtendedKeyBit) != 0;
-  return extended ? (scan | kExtendedKeyFlag) : scan;
+  return DirectInputFromScanCode(scan, extended);
 }
 
 bool PlatformOpenWindow(const KitSettings& settings) {
