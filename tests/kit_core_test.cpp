@@ -117,6 +117,24 @@ TEST_F(KitCore, AKeyPressIsNeverLost) {
   EXPECT_EQ(CheckKeyDown(256), 0);
 }
 
+TEST_F(KitCore, LosingTheKeyboardReleasesHeldKeysButKeepsAnUntestedPress) {
+  ASSERT_EQ(StartKit(), 0);
+  const auto lose_focus = [] {
+    Headless().pending.push_back({HeadlessEvent::kFocusLost});
+    PumpMessages();
+  };
+  Press(KEY_ESCAPE);
+  PumpMessages();
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 1);
+  lose_focus();  // released in another window: this one never hears of it
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 0);
+  Press(KEY_ESCAPE);
+  PumpMessages();
+  lose_focus();
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 1);
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 0);
+}
+
 TEST_F(KitCore, AQuitRequestEndsEveryLaterPump) {
   ASSERT_EQ(StartKit(), 0);
   EXPECT_EQ(PumpMessages(), 0);

@@ -47,14 +47,21 @@ void BlitScreen(HDC dc, const DrawScreen& screen) {
                     DIB_RGB_COLORS);
 }
 
-// BeginPaint erases the exposed part to the class's black background, which is what the draw
-// screen holds before the first flip; after it, the core repaints from the draw screen once the
-// pump has drained the queue.
+// Paints the exposed part from the last flipped frame, here and now: Windows asks from inside modal
+// loops too (the window menu, a move), where the frame loop waits. Before the first flip the
+// class's black background is the picture.
 void PaintWindow(HWND hwnd) {
   PAINTSTRUCT paint;
-  BeginPaint(hwnd, &paint);  // validates the region, so WM_PAINT does not come again at once
+  HDC dc = BeginPaint(hwnd, &paint);  // clips to the exposed part and validates it
+  const DrawScreen* shown = KitShownScreen();
+  if (dc != nullptr && shown != nullptr) BlitScreen(dc, *shown);
   EndPaint(hwnd, &paint);
-  KitOnExposed();
+}
+
+// A lone Alt or F10 tap asks for keyboard menu mode (SC_KEYMENU with no mnemonic): the window has
+// no menu bar, and the mode would stop the frame loop and swallow the next key.
+bool IsLoneMenuKey(WPARAM command, LPARAM lparam) {
+  return (command & 0xFFF0) == SC_KEYMENU && lparam == 0;
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -65,6 +72,18 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     case WM_PAINT:
       PaintWindow(hwnd);
       return 0;
+    case WM_ERASEBKGND:  // the paint covers the whole window once a frame has been flipped
+      if (KitShownScreen() != nullptr) return 1;
+      break;
+    case WM_SYSCOMMAND:
+      if (IsLoneMenuKey(wparam, lparam)) return 0;
+      break;
+    case WM_KILLFOCUS:  // keys released in another window never reach this one
+      KitOnFocusLost();
+      break;
+    case WM_ACTIVATEAPP:
+      if (wparam == FALSE) KitOnFocusLost();
+      break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
