@@ -76,4 +76,31 @@ TEST_F(Win32Window, PaintShowsTheLastFlippedFrameWithoutThePump) {
   ReleaseDC(window_, dc);
 }
 
+// The messages a menu loop starts with, seen through a subclass of the kit's window procedure.
+WNDPROC g_kit_window_proc = nullptr;
+int g_menu_loops_entered = 0;
+
+LRESULT CALLBACK CountingMenuLoops(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_ENTERMENULOOP || message == WM_INITMENU) ++g_menu_loops_entered;
+  return CallWindowProcW(g_kit_window_proc, hwnd, message, wparam, lparam);
+}
+
+// A lone Alt or F10 tap asks for keyboard menu mode; the window has no menu bar, and the mode would
+// take the next key (Escape, say) for itself.
+TEST_F(Win32Window, ALoneMenuKeyLeavesTheNextKeyToTheProgram) {
+  g_kit_window_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(window_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CountingMenuLoops)));
+  PostMessageW(window_, WM_KEYDOWN, VK_ESCAPE, 1 | (LPARAM{KEY_ESCAPE} << 16));
+  SendMessageW(window_, WM_SYSCOMMAND, SC_KEYMENU, 0);
+  PumpMessages();
+  EXPECT_EQ(g_menu_loops_entered, 0);
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 1);
+}
+
+TEST_F(Win32Window, AltF4StillAsksToClose) {
+  constexpr LPARAM kAltDown = LPARAM{1} << 29;
+  SendMessageW(window_, WM_SYSKEYDOWN, VK_F4, 1 | (LPARAM{0x3E} << 16) | kAltDown);
+  EXPECT_NE(PumpMessages(), 0);
+}
+
 }  // namespace
