@@ -87,23 +87,25 @@ void ApplyOp(DrawScreen& screen, const DrawOp& op) {
   }
 }
 
-void StartBackScreen(KitState& s, const FrameRecord& frame) {
-  s.back.width = s.screen.width;
-  s.back.height = s.screen.height;
-  s.back.pixels = s.screen.pixels;  // reuses the back screen's memory once it has some
-  for (int i = 0; i < frame.count; ++i) ApplyOp(s.back, frame.ops[i]);
+// The calls past the record's end: the first of them starts the back screen from a copy of the
+// shown one and the calls recorded so far. Kept out of line, away from the common path.
+[[gnu::noinline]] void DrawPastTheRecord(KitState& s, FrameRecord& frame, const DrawOp& op) {
+  if (!frame.overflowed) {
+    s.back.width = s.screen.width;
+    s.back.height = s.screen.height;
+    s.back.pixels = s.screen.pixels;  // reuses the back screen's memory once it has some
+    for (int i = 0; i < frame.count; ++i) ApplyOp(s.back, frame.ops[i]);
+    frame.overflowed = true;
+  }
+  ApplyOp(s.back, op);
 }
 
 void RecordOp(KitState& s, const DrawOp& op) {
   FrameRecord& frame = Current(s);
-  if (!frame.overflowed && frame.count == kMaxRecordedOps) {
-    StartBackScreen(s, frame);
-    frame.overflowed = true;
-  }
-  if (frame.overflowed) {
-    ApplyOp(s.back, op);
-  } else {
+  if (frame.count < kMaxRecordedOps) {  // a full record stays full until the next frame
     frame.ops[frame.count++] = op;
+  } else {
+    DrawPastTheRecord(s, frame, op);
   }
 }
 
