@@ -44,6 +44,9 @@ void PlatformPumpEvents() {
       case HeadlessEvent::kExposed:
         KitOnExposed();
         break;
+      case HeadlessEvent::kFocusLost:
+        KitOnFocusLost();
+        break;
     }
   }
   p.pending.clear();

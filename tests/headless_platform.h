@@ -6,7 +6,7 @@
 #include <vector>
 
 struct HeadlessEvent {
-  enum Kind { kKeyDown, kKeyUp, kQuit, kExposed } kind;
+  enum Kind { kKeyDown, kKeyUp, kQuit, kExposed, kFocusLost } kind;
   int key_code = 0;
 };
 

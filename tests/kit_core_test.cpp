@@ -2,12 +2,14 @@
 // cycle, key latching, skipping unchanged frames, and pacing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
 #include "corvantis.h"
 #include "headless_platform.h"
 #include "kit/kit.h"
+#include "kit/platform.h"
 
 namespace {
 
@@ -115,6 +117,24 @@ TEST_F(KitCore, AKeyPressIsNeverLost) {
   EXPECT_EQ(CheckKeyDown(256), 0);
 }
 
+TEST_F(KitCore, LosingTheKeyboardReleasesHeldKeysButKeepsAnUntestedPress) {
+  ASSERT_EQ(StartKit(), 0);
+  const auto lose_focus = [] {
+    Headless().pending.push_back({HeadlessEvent::kFocusLost});
+    PumpMessages();
+  };
+  Press(KEY_ESCAPE);
+  PumpMessages();
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 1);
+  lose_focus();  // released in another window: this one never hears of it
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 0);
+  Press(KEY_ESCAPE);
+  PumpMessages();
+  lose_focus();
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 1);
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 0);
+}
+
 TEST_F(KitCore, AQuitRequestEndsEveryLaterPump) {
   ASSERT_EQ(StartKit(), 0);
   EXPECT_EQ(PumpMessages(), 0);
@@ -166,6 +186,36 @@ TEST_F(KitCore, AFrameTooLongToRecordIsStillDrawnWhole) {
   EXPECT_EQ(Presented(200, 6), 0u);
 }
 
+TEST_F(KitCore, AnExposureDuringAFrameTooLongToRecordShowsTheLastFlippedFrame) {
+  ASSERT_EQ(StartKit(), 0);
+  EXPECT_EQ(KitShownScreen(), nullptr);  // nothing flipped yet: the window keeps its background
+  DrawFrame(0);                          // a line along y = 10
+  // A frame of single-pixel dots along y = 0, drawn over the shown one (no clear), exposed
+  // after it has overflowed the record.
+  constexpr int kDots = 5000;
+  constexpr int kExposedAfter = 4500;  // past the 4096 calls a frame record holds
+  const auto dot = [](int i) { DrawLine(i % 800, i / 800, i % 800, i / 800, i + 1, 1); };
+  for (int i = 0; i < kExposedAfter; ++i) dot(i);
+  Headless().pending.push_back({HeadlessEvent::kExposed});
+  PumpMessages();
+  EXPECT_EQ(Presented(0, 0), 0u) << "a frame still being drawn was shown";
+  EXPECT_EQ(Presented(0, 10), kWhite);
+  ASSERT_NE(KitShownScreen(), nullptr);  // what the Windows platform paints from
+  EXPECT_EQ(KitShownScreen()->pixels, Headless().presented);
+  for (int i = kExposedAfter; i < kDots; ++i) dot(i);
+  FlipScreen();
+  for (int round = 0; round < 2; ++round) {  // the flip, then an exposure after it
+    EXPECT_EQ(Presented(0, 0), 1u);
+    EXPECT_EQ(Presented(199, 6), 5000u);
+    EXPECT_EQ(Presented(0, 10), kWhite) << "the long frame did not start from the shown one";
+    Headless().pending.push_back({HeadlessEvent::kExposed});
+    PumpMessages();
+  }
+  DrawFrame(5);  // a recorded frame after it draws on what it left
+  EXPECT_EQ(Presented(0, 0), 0u);
+  EXPECT_EQ(Presented(5, 10), kWhite);
+}
+
 TEST_F(KitCore, FlipsFollowAbsoluteDeadlinesAndResyncAfterAStall) {
   ASSERT_EQ(StartKit(), 0);
   const int64_t start = Headless().now_ns;
@@ -183,6 +233,37 @@ TEST_F(KitCore, FlipsFollowAbsoluteDeadlinesAndResyncAfterAStall) {
   EXPECT_EQ(Headless().sleeps_until.size(), sleeps);
   FlipScreen();
   EXPECT_EQ(Headless().now_ns, resumed + 1000000000 / 60);
+}
+
+TEST_F(KitCore, AfterAHitchTheNextFlipComesAWholePeriodLater) {
+  constexpr int64_t kPeriod = kNsPerSecond / 60;
+  constexpr int64_t kWork = 3 * kNsPerMs;
+  constexpr int kFramesAfter = 5;
+  // Frame periods are whole nanoseconds, rounded either way: intervals match to 1 ns.
+  const auto near = [](int64_t a, int64_t b) { return a - b <= 1 && b - a <= 1; };
+  for (const int hitch_tenths : {5, 12, 19, 25, 100}) {
+    ResetHeadless();
+    ASSERT_EQ(StartKit(), 0);
+    FlipScreen();
+    for (int frame = 0; frame < 3; ++frame) {
+      Headless().now_ns += kWork;
+      FlipScreen();
+    }
+    int64_t last_flip = Headless().now_ns;
+    const int64_t hitch = kPeriod * hitch_tenths / 10;
+    Headless().now_ns += hitch;
+    FlipScreen();
+    // A late frame is shown as soon as it is ready; one in time waits for its deadline.
+    EXPECT_PRED2(near, Headless().now_ns - last_flip, std::max(hitch, kPeriod)) << hitch_tenths;
+    for (int frame = 0; frame < kFramesAfter; ++frame) {
+      last_flip = Headless().now_ns;
+      Headless().now_ns += kWork;
+      FlipScreen();
+      EXPECT_PRED2(near, Headless().now_ns - last_flip, kPeriod)
+          << hitch_tenths << " tenths of a period, frame " << frame << " after";
+    }
+    EndKit();
+  }
 }
 
 }  // namespace

@@ -19,10 +19,15 @@ TEST(Title, ConvertsCodePage932ToUtf8) {
        "A\xEF\xBF\xBD"
        "B"},                         // not a CP932 byte: U+FFFD, ASCII kept
       {"ok\x81", "ok\xEF\xBF\xBD"},  // a lead byte with no trail byte
+      // A lead byte whose pair does not decode: U+FFFD, then the next byte on its own.
+      {"\x81"
+       "1",
+       "\xEF\xBF\xBD"
+       "1"},
       {"\x81\x7F"
        "z",
-       "\xEF\xBF\xBD"
-       "z"},  // an invalid pair
+       "\xEF\xBF\xBD\x7F"
+       "z"},
   };
   for (const Case& c : cases) EXPECT_EQ(Cp932ToUtf8(c.cp932), c.utf8) << c.cp932;
 }

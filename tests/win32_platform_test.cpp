@@ -1,6 +1,8 @@
-// The Windows platform's reading of title text and key messages, and its clock.
+// The Windows platform's reading of title text and key messages (against the key table the
+// Linux tests share), and its clock.
 #include <gtest/gtest.h>
 
+#include "key_table.h"
 #include "kit/platform.h"
 #include "kit/win32_messages.h"
 
@@ -29,24 +31,16 @@ TEST(Win32Title, KeepsTheTextAroundABrokenCharacter) {
   EXPECT_EQ(wide.substr(3), L"cd");
 }
 
-TEST(Win32Keys, ScanCodesBecomeDirectInputCodes) {
-  constexpr LPARAM kRepeatOne = 1;
+TEST(Win32Keys, KeyMessagesGiveTheSharedCodes) {
   constexpr LPARAM kExtended = LPARAM{1} << 24;
-  constexpr LPARAM kReleased = LPARAM{3} << 30;  // previous state and transition bits of WM_KEYUP
-  struct Case {
-    LPARAM lparam;
-    int code;
-  };
-  const Case cases[] = {
-      {kRepeatOne | (0x01 << 16), 0x01},                          // Escape
-      {kRepeatOne | (0x01 << 16) | kReleased, 0x01},              // Escape, released
-      {kRepeatOne | (0x1C << 16), 0x1C},                          // Enter
-      {kRepeatOne | (0x1C << 16) | kExtended, 0x9C},              // keypad Enter
-      {kRepeatOne | (0x4D << 16) | kExtended | kReleased, 0xCD},  // right arrow
-      {LPARAM{0x7FFF} | (0x1E << 16), 0x1E},                      // A, auto-repeated
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(DirectInputCodeFromKeyMessage(c.lparam), c.code) << std::hex << c.lparam;
+  // Repeat count 1; the previous-state and transition bits of a WM_KEYUP; an auto-repeat's count.
+  constexpr LPARAM kOtherBits[] = {1, 1 | (LPARAM{3} << 30), 0x7FFF};
+  for (const KeyExpectation& key : kKeyExpectations) {
+    for (const LPARAM bits : kOtherBits) {
+      const LPARAM lparam = bits | (LPARAM{key.scan} << 16) | (key.extended ? kExtended : 0);
+      EXPECT_EQ(DirectInputCodeFromKeyMessage(lparam), key.code)
+          << key.name << ", lParam " << std::hex << lparam;
+    }
   }
 }
 

@@ -5,6 +5,7 @@ namespace {
 
 constexpr int kExtendedKeyFlag = 0x80;
 constexpr int kScanCodeNumLockOrPause = 0x45;
+constexpr int kScanCodeSysRq = 0x54;
 
 // evdev numbers the main block (Escape to F12) by its set-1 make codes.
 constexpr int kEvdevLastSetOneKey = 88;  // KEY_F12
@@ -47,6 +48,7 @@ constexpr EvdevKey kEvdevKeys[] = {
 
 int DirectInputFromScanCode(int scan_code, bool extended) {
   if (scan_code == kScanCodeNumLockOrPause) return extended ? kDikNumLock : kDikPause;
+  if (scan_code == kScanCodeSysRq && !extended) return kDikPrintScreen;
   return extended ? (scan_code | kExtendedKeyFlag) : scan_code;
 }
 

@@ -3,7 +3,8 @@
 #pragma once
 
 // The keys whose code is not what their set-1 make code suggests. Pause sends the make code of
-// Num Lock behind an E1 prefix, and Windows reports Num Lock as the extended one of the two.
+// Num Lock behind an E1 prefix, and Windows reports Num Lock as the extended one of the two; Print
+// Screen sends the old SysRq code 0x54 while Alt is held.
 constexpr int kDikNumLock = 0x45;
 constexpr int kDikPause = 0xC5;
 constexpr int kDikPrintScreen = 0xB7;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "kit/frame_stats.h"
 #include "kit/platform.h"
@@ -17,7 +18,8 @@ constexpr int kKeyCount = 256;
 constexpr uint32_t kBackgroundColor = 0x000000;
 constexpr int kMaxScreenSide = 8192;
 constexpr int kMaxRefreshRate = 1000;
-// A frame with more draw calls than this is drawn as it comes and always presented.
+// A frame with more draw calls than this is drawn as it comes, on a second screen, and always
+// presented.
 constexpr int kMaxRecordedOps = 4096;
 
 struct DrawOp {
@@ -37,7 +39,7 @@ struct DrawOp {
 struct FrameRecord {
   std::array<DrawOp, kMaxRecordedOps> ops;
   int count = 0;
-  bool overflowed = false;  // some calls went straight to the screen
+  bool overflowed = false;  // some calls went straight to the back screen
 };
 
 struct Pacer {
@@ -54,7 +56,12 @@ struct KitState {
   // Until the first flip the window shows its background, which is what the blank draw screen
   // holds: a repaint then would put 1.8 MiB through the window system to show the same.
   bool flipped = false;
+  // What the window shows: the last flipped frame. Exposures repaint it, so it never holds a
+  // frame still being drawn.
   DrawScreen screen;
+  // Where a frame too long to record is drawn as it comes, starting from a copy of the shown
+  // screen; the two trade places at its flip. Allocated by the first such frame.
+  DrawScreen back;
   std::array<bool, kKeyCount> key_down{};
   std::array<bool, kKeyCount> key_pressed_since_test{};
   // Two records that trade places at each changed flip: the frame being drawn and the one shown.
@@ -80,16 +87,25 @@ void ApplyOp(DrawScreen& screen, const DrawOp& op) {
   }
 }
 
-void RecordOp(KitState& s, const DrawOp& op) {
-  FrameRecord& frame = Current(s);
-  if (!frame.overflowed && frame.count == kMaxRecordedOps) {
-    for (int i = 0; i < frame.count; ++i) ApplyOp(s.screen, frame.ops[i]);
+// The calls past the record's end: the first of them starts the back screen from a copy of the
+// shown one and the calls recorded so far. Kept out of line, away from the common path.
+[[gnu::noinline]] void DrawPastTheRecord(KitState& s, FrameRecord& frame, const DrawOp& op) {
+  if (!frame.overflowed) {
+    s.back.width = s.screen.width;
+    s.back.height = s.screen.height;
+    s.back.pixels = s.screen.pixels;  // reuses the back screen's memory once it has some
+    for (int i = 0; i < frame.count; ++i) ApplyOp(s.back, frame.ops[i]);
     frame.overflowed = true;
   }
-  if (frame.overflowed) {
-    ApplyOp(s.screen, op);
-  } else {
+  ApplyOp(s.back, op);
+}
+
+void RecordOp(KitState& s, const DrawOp& op) {
+  FrameRecord& frame = Current(s);
+  if (frame.count < kMaxRecordedOps) {  // a full record stays full until the next frame
     frame.ops[frame.count++] = op;
+  } else {
+    DrawPastTheRecord(s, frame, op);
   }
 }
 
@@ -105,8 +121,9 @@ void StartNewFrame(KitState& s) {
   Current(s).overflowed = false;
 }
 
-// Absolute deadlines epoch + k / rate, so rounding never accumulates; after a stall of more than a
-// frame the schedule restarts from now instead of rushing to catch up.
+// Absolute deadlines epoch + k / rate, so rounding never accumulates. A frame that took more than
+// a period (it is past its deadline) is shown at once and the schedule restarts from it, so the
+// next flip comes a whole period later instead of rushing to catch up.
 void WaitForNextFrame(Pacer& pacer, int refresh_rate) {
   const int64_t now = PlatformNowNs();
   if (!pacer.started) {
@@ -115,7 +132,7 @@ void WaitForNextFrame(Pacer& pacer, int refresh_rate) {
   }
   ++pacer.frame;
   const int64_t deadline = pacer.epoch_ns + pacer.frame * kNsPerSecond / refresh_rate;
-  if (now - deadline > kNsPerSecond / refresh_rate) {
+  if (now > deadline) {
     pacer = {true, now, 0};
     return;
   }
@@ -236,7 +253,9 @@ int FlipScreen() {
   const bool changed = !SameAsShown(s);
   if (changed) {
     const FrameRecord& frame = Current(s);
-    if (!frame.overflowed) {
+    if (frame.overflowed) {
+      std::swap(s.screen, s.back);
+    } else {
       for (int i = 0; i < frame.count; ++i) ApplyOp(s.screen, frame.ops[i]);
     }
     s.shown_slot = 1 - s.shown_slot;
@@ -259,6 +278,7 @@ int EndKit() {
   PlatformCloseWindow();
   ReportFrameStats(s.settings.refresh_rate);
   s.screen = DrawScreen{};
+  s.back = DrawScreen{};
   s.running = false;
   return 0;
 }
@@ -275,6 +295,11 @@ void KitOnFocusLost() { State().key_down.fill(false); }
 void KitOnQuitRequest() { State().quit_requested = true; }
 
 void KitOnExposed() { State().repaint_needed = true; }
+
+const DrawScreen* KitShownScreen() {
+  const KitState& s = State();
+  return s.running && s.flipped ? &s.screen : nullptr;
+}
 
 void KitReportStartFailure(const char* what, const char* detail) {
   std::fprintf(stderr, "%s: %s\n", what, detail != nullptr ? detail : "");

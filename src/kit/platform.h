@@ -39,6 +39,8 @@ void KitOnKey(int key_code, bool down);
 void KitOnFocusLost();
 void KitOnQuitRequest();
 void KitOnExposed();
+// The picture the window should show: the last flipped frame, or null before the first flip.
+const DrawScreen* KitShownScreen();
 // Printed whatever the log switch says: the one line a user sees when the kit cannot start.
 void KitReportStartFailure(const char* what, const char* detail);
 // Printed only while the log switch is on.

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "kit/key_codes.h"
 #include "kit/platform.h"
 #include "kit/win32_icon.h"
 #include "kit/win32_messages.h"
@@ -20,12 +21,10 @@ constexpr wchar_t kWindowClass[] = L"CorvantisKitWindow";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT kCodePage932 = 932;
 constexpr UINT kTimerResolutionMs = 1;
-// Key messages carry the scan code in bits 16-23 of lParam and the extended-key flag in bit 24;
-// DirectInput numbers an extended key as its scan code | 0x80.
+// Key messages carry the scan code in bits 16-23 of lParam and the extended-key flag in bit 24.
 constexpr int kScanCodeShift = 16;
 constexpr LPARAM kScanCodeMask = 0xFF;
 constexpr LPARAM kExtendedKeyBit = LPARAM{1} << 24;
-constexpr int kExtendedKeyFlag = 0x80;
 
 struct Win32Window {
   HWND hwnd = nullptr;
@@ -49,14 +48,21 @@ void BlitScreen(HDC dc, const DrawScreen& screen) {
                     DIB_RGB_COLORS);
 }
 
-// BeginPaint erases the exposed part to the class's black background, which is what the draw
-// screen holds before the first flip; after it, the core repaints from the draw screen once the
-// pump has drained the queue.
+// Paints the exposed part from the last flipped frame, here and now: Windows asks from inside modal
+// loops too (the window menu, a move), where the frame loop waits. Before the first flip the
+// class's black background is the picture.
 void PaintWindow(HWND hwnd) {
   PAINTSTRUCT paint;
-  BeginPaint(hwnd, &paint);  // validates the region, so WM_PAINT does not come again at once
+  HDC dc = BeginPaint(hwnd, &paint);  // clips to the exposed part and validates it
+  const DrawScreen* shown = KitShownScreen();
+  if (dc != nullptr && shown != nullptr) BlitScreen(dc, *shown);
   EndPaint(hwnd, &paint);
-  KitOnExposed();
+}
+
+// A lone Alt or F10 tap asks for keyboard menu mode (SC_KEYMENU with no mnemonic): the window has
+// no menu bar, and the mode would stop the frame loop and swallow the next key.
+bool IsLoneMenuKey(WPARAM command, LPARAM lparam) {
+  return (command & 0xFFF0) == SC_KEYMENU && lparam == 0;
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -67,15 +73,31 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     case WM_PAINT:
       PaintWindow(hwnd);
       return 0;
+    case WM_ERASEBKGND:  // the paint covers the whole window once a frame has been flipped
+      if (KitShownScreen() != nullptr) return 1;
+      break;
+    case WM_SYSCOMMAND:
+      if (IsLoneMenuKey(wparam, lparam)) return 0;
+      break;
+    case WM_KILLFOCUS:  // keys released in another window never reach this one
+      KitOnFocusLost();
+      break;
+    case WM_ACTIVATEAPP:
+      if (wparam == FALSE) KitOnFocusLost();
+      break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
-    case WM_SYSKEYUP:
-      KitOnKey(DirectInputCodeFromKeyMessage(lparam),
-               message == WM_KEYDOWN || message == WM_SYSKEYDOWN);
+    case WM_SYSKEYUP: {
+      const int code = DirectInputCodeFromKeyMessage(lparam);
+      const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
+      // Windows keeps Print Screen's press for itself and sends only its release: a tap.
+      if (!down && code == kDikPrintScreen) KitOnKey(code, true);
+      KitOnKey(code, down);
       // Alt+F4 and the system menu keys still reach the default handler.
       if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) break;
       return 0;
+    }
     default:
       break;
   }
@@ -132,7 +154,7 @@ std::wstring WideFromCp932(const std::string& cp932) {
 int DirectInputCodeFromKeyMessage(LPARAM key_message_lparam) {
   const int scan = static_cast<int>((key_message_lparam >> kScanCodeShift) & kScanCodeMask);
   const bool extended = (key_message_lparam & kExtendedKeyBit) != 0;
-  return extended ? (scan | kExtendedKeyFlag) : scan;
+  return DirectInputFromScanCode(scan, extended);
 }
 
 bool PlatformOpenWindow(const KitSettings& settings) {

@@ -9,6 +9,6 @@
 // Decodes code page 932 (Shift-JIS) text for the wide Windows API, whatever the system's own code
 // page. Bytes that are not code page 932 become U+30FB or U+FFFD, as Windows decides.
 std::wstring WideFromCp932(const std::string& cp932);
-// The DirectInput scan code of a WM_KEYDOWN / WM_KEYUP message: the scan code in bits 16-23 of
-// lParam, | 0x80 when bit 24 marks an extended key.
+// The kit's key code of a WM_KEYDOWN / WM_KEYUP message: its scan code (lParam bits 16-23) and
+// extended flag (bit 24) through the numbering every platform shares (key_codes.h).
 int DirectInputCodeFromKeyMessage(LPARAM lparam);

@@ -1,6 +1,7 @@
-// Preloaded into corvantis by the valgrind run to count its message pumps: each pump polls SDL
-// until the queue is empty, so the polls that find it empty are one per pump, one per frame. The
-// count is kept in the file PUMP_COUNT_FILE names, for the test to read while the program runs.
+// Preloaded into corvantis by the valgrind and pacing runs to count its message pumps: each pump
+// polls SDL until the queue is empty, so the polls that find it empty are one per pump, one per
+// frame. The count is kept in the file PUMP_COUNT_FILE names, for the test to read while the
+// program runs.
 #include <SDL.h>
 #include <dlfcn.h>
 #include <fcntl.h>

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs corvantis.exe under Wine in an Xvfb of its own: checks the window's title and its client
-# area pixel for pixel, then that Escape ends it with 0, then (a second run) that a window
-# manager's close request (WM_DELETE_WINDOW) ends it with 0.
+# area pixel for pixel, then that Escape after a lone F10 tap ends it with 0, then (a second run)
+# that the lattice is whole while the window menu's loop runs and that a window manager's close
+# request (WM_DELETE_WINDOW) ends it with 0.
 # Usage: window_test.sh LOADER PREFIX EXE
 set -u
 here=$(dirname "$0")
@@ -31,10 +32,24 @@ start_program() {
 
 start_program
 expect_title
-/usr/bin/python3 "$here/window_check.py" lattice "$window" || fail "the client area is not the lattice"
+expect_lattice() {
+  /usr/bin/python3 "$here/window_check.py" lattice "$window" || fail "the client area is not the lattice $1"
+}
+
+expect_lattice ""
+# A lone F10 tap must not enter keyboard menu mode, which would take the Escape for itself.
+xdotool mousemove --window "$window" 100 100 key F10
 press_escape
-expect_exit_zero "Escape" "$exit_wait_seconds"
+expect_exit_zero "F10, then Escape" "$exit_wait_seconds"
 
 start_program
+# The window menu runs a modal loop that the frame loop waits out: Windows asks the window itself
+# to paint what the menu uncovers.
+xdotool mousemove --window "$window" 100 100 key alt+space
+sleep 1
+xdotool key Escape
+expect_lattice "after the window menu closed"
+xdotool key Escape  # leaves menu mode
+expect_lattice "after menu mode"
 /usr/bin/python3 "$here/window_check.py" close "$window" || fail "cannot send WM_DELETE_WINDOW"
 expect_exit_zero "WM_DELETE_WINDOW" "$exit_wait_seconds"

@@ -1,0 +1,47 @@
+// The key codes every platform must give, shared by the Linux and Windows test programs: for each
+// key, its kit code and what each window system reports for it.
+#pragma once
+
+struct KeyExpectation {
+  const char* name;
+  int code;          // the kit's (DirectInput) code
+  int scan;          // Windows key messages: the scan code (lParam bits 16-23)
+  bool extended;     // and the extended flag (bit 24)
+  int evdev;         // Linux input-event-codes.h, as Wayland sends it
+  int sdl_scancode;  // SDL_Scancode (USB HID usage)
+};
+
+// Print Screen with Alt held sends SysRq's scan code, which Windows reports as it comes.
+inline constexpr KeyExpectation kKeyExpectations[] = {
+    {"Escape", 0x01, 0x01, false, 1, 41},
+    {"A", 0x1E, 0x1E, false, 30, 4},
+    {"Return", 0x1C, 0x1C, false, 28, 40},
+    {"Space", 0x39, 0x39, false, 57, 44},
+    {"Left Ctrl", 0x1D, 0x1D, false, 29, 224},
+    {"Left Shift", 0x2A, 0x2A, false, 42, 225},
+    {"Left Alt", 0x38, 0x38, false, 56, 226},
+    {"F12", 0x58, 0x58, false, 88, 69},
+    {"keypad *", 0x37, 0x37, false, 55, 85},
+    {"keypad 7", 0x47, 0x47, false, 71, 95},
+    {"Num Lock", 0x45, 0x45, true, 69, 83},
+    {"Pause", 0xC5, 0x45, false, 119, 72},
+    {"Print Screen", 0xB7, 0x37, true, 99, 70},
+    {"Print Screen with Alt", 0xB7, 0x54, false, 99, 70},
+    {"Right Ctrl", 0x9D, 0x1D, true, 97, 228},
+    {"Right Alt", 0xB8, 0x38, true, 100, 230},
+    {"keypad Enter", 0x9C, 0x1C, true, 96, 88},
+    {"keypad /", 0xB5, 0x35, true, 98, 84},
+    {"Up", 0xC8, 0x48, true, 103, 82},
+    {"Down", 0xD0, 0x50, true, 108, 81},
+    {"Left", 0xCB, 0x4B, true, 105, 80},
+    {"Right", 0xCD, 0x4D, true, 106, 79},
+    {"Home", 0xC7, 0x47, true, 102, 74},
+    {"End", 0xCF, 0x4F, true, 107, 77},
+    {"Page Up", 0xC9, 0x49, true, 104, 75},
+    {"Page Down", 0xD1, 0x51, true, 109, 78},
+    {"Insert", 0xD2, 0x52, true, 110, 73},
+    {"Delete", 0xD3, 0x53, true, 111, 76},
+    {"Left Windows", 0xDB, 0x5B, true, 125, 227},
+    {"Right Windows", 0xDC, 0x5C, true, 126, 231},
+    {"Application", 0xDD, 0x5D, true, 127, 101},
+};

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Runs a gtest program that needs real windows (win32_window_test.exe) under Wine in an Xvfb of its
+# own. Usage: window_unit_test.sh LOADER PREFIX EXE
+set -u
+here=$(dirname "$0")
+loader=$1
+prefix=$2
+exe=$3
+test_name=window_unit_test
+source "$here/../window_lib.sh"
+
+cleanup() {
+  stop_program_and_xvfb
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null
+}
+trap cleanup EXIT
+start_xvfb
+# A wineserver left from the tests without a display would keep Wine's desktop off this Xvfb.
+WINEPREFIX=$prefix wineserver -k 2>/dev/null
+"$here/wine.sh" "$loader" "$prefix" "$exe"
