@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and the tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-test/ and the clang tools into build-tools/, and runs every
-# test. The tests start their own Xvfb.
+# test. The tests start their own Xvfb and headless sway (as corvantis-test when run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_wayland_test_user
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$(nproc)"
 # With clang: the raster fuzzer, valgrind's pump counter and a corvantis without sanitizers.

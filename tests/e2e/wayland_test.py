@@ -1,0 +1,208 @@
+#!/usr/bin/python3
+# corvantis on Wayland with no X server: a headless sway of the case's own (wlharness.py), the
+# window's title, size and lattice, its keys and endings, no OpenGL loaded, nothing written, the
+# refusal when no compositor answers, and X11 chosen when an X server is there too.
+import functools
+import os
+import re
+import signal
+import sys
+import tempfile
+import time
+
+import wlharness as w
+import writes_nothing_test as writes
+import xharness as h
+
+STILL_RUNNING_SECONDS = 1.0
+FAIL_STATUS, FAIL_SECONDS = 255, 1.0
+# What a process has mapped when OpenGL came in: the GL and EGL libraries, Mesa's drivers, LLVM.
+# (libgbm is there either way: SDL2 links it for its KMS driver, and it loads no driver unused.)
+GL_LIBRARY = re.compile(r"libGL|libEGL|libglapi|/dri/|_dri\.so|libLLVM|swrast")
+
+
+class Run:
+    """corvantis started in a sway with a keyboard plugged in, its window shown and focused."""
+
+    def __init__(self, session, program, keyboard, view):
+        self.session, self.program, self.keyboard, self.view = session, program, keyboard, view
+
+
+def start(session, options, env=None, wrap=()):
+    copy = os.path.join(session.workdir, os.path.basename(options.program))
+    command = [*wrap, *session.as_user([copy])]
+    return h.Program(command, env or session.env, cwd=session.workdir)
+
+
+def in_sway(act, options):
+    """Starts corvantis on sway and hands the running window to `act`."""
+    with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
+        program = start(session, options)
+        try:
+            view = w.wait_for_view(session, program)
+            w.wait_for_lattice_corner(session, view)
+            act(Run(session, program, keyboard, view), options)
+        finally:
+            program.close()
+
+
+# --- what the window shows -----------------------------------------------------------------------
+
+
+def title(run, options):
+    name = run.view.get("name")
+    h.check(name == h.TITLE, f"the title is {name!r}, not {h.TITLE!r}")
+
+
+def client_area(run, options):
+    area = run.view["window_rect"]
+    size = (area["width"], area["height"])
+    h.check(size == (h.WIDTH, h.HEIGHT), f"the client area is {size[0]}x{size[1]}")
+    h.check(run.view["type"] == "floating_con", "a fixed-size window is not left floating")
+
+
+def lattice(run, options):
+    h.expect_lattice(w.capture(run.session, *w.client_origin(run.view)), options.artifacts,
+                     "wayland-lattice")
+
+
+def hidden_and_shown(run, options):
+    # Away to another workspace, where the output shows only its background, and back.
+    origin = w.client_origin(run.view)
+    run.session.run("swaymsg", "workspace", "2")
+    away = w.capture(run.session, *origin)
+    h.check(h.WHITE not in away, "the window still shows on another workspace")
+    run.session.run("swaymsg", "workspace", "1")
+    time.sleep(2 * h.FRAME_SECONDS)
+    h.expect_lattice(w.capture(run.session, *origin), options.artifacts, "wayland-shown-again")
+
+
+def no_gl(run, options):
+    with open(f"/proc/{run.program.process.pid}/maps", encoding="utf-8") as maps:
+        loaded = {line.split()[-1] for line in maps if GL_LIBRARY.search(line)}
+    h.check(not loaded, "OpenGL came in: " + ", ".join(sorted(loaded)))
+
+
+# --- keys and endings ----------------------------------------------------------------------------
+
+
+def expect_clean_exit(run, how):
+    h.expect_clean_exit(run.program, how)
+
+
+def escape(run, options):
+    run.keyboard.tap(w.KEY_ESCAPE)
+    expect_clean_exit(run, "Escape")
+
+
+def escape_tap(run, options):
+    # Down and up in one write: they reach the program in one batch, between two key tests.
+    run.keyboard.keys((w.KEY_ESCAPE, True), (w.KEY_ESCAPE, False))
+    expect_clean_exit(run, "the shortest Escape tap")
+
+
+def other_keys(run, options):
+    codes = [*range(w.KEY_A - 14, w.KEY_Z + 7), w.KEY_ENTER, w.KEY_UP, w.KEY_DOWN, w.KEY_LEFT,
+             w.KEY_RIGHT]
+    run.keyboard.tap(*codes, pause=0.005)
+    time.sleep(STILL_RUNNING_SECONDS)
+    w.check_running(run.program)
+    run.keyboard.tap(w.KEY_ESCAPE)  # the keyboard did reach it
+    expect_clean_exit(run, "Escape after other keys")
+
+
+def close_request(run, options):
+    run.session.run("swaymsg", f"[app_id={w.APP_ID}]", "kill")
+    expect_clean_exit(run, "the compositor's close request")
+
+
+def sigterm(run, options):
+    run.program.process.send_signal(signal.SIGTERM)
+    expect_clean_exit(run, "SIGTERM")
+
+
+# --- cases of their own --------------------------------------------------------------------------
+
+
+def writes_nothing(options):
+    """Under strace (which runs as the test's own user, tracing through setpriv), with fresh HOME,
+    XDG directories and working directory, and the compositor's socket named by its full path."""
+    with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
+        fresh = {name: os.path.join(session.workdir, name.lower())
+                 for name in ("HOME", "CWD", *writes.XDG_VARIABLES)}
+        for path in fresh.values():
+            os.mkdir(path, 0o700)
+            shutil_chown_like(path, session.workdir)
+        socket_path = os.path.join(session.env["XDG_RUNTIME_DIR"], session.env["WAYLAND_DISPLAY"])
+        env = session.program_env(WAYLAND_DISPLAY=socket_path,
+                                  **{n: p for n, p in fresh.items() if n != "CWD"})
+        with tempfile.TemporaryDirectory(prefix="corvantis-strace-") as traces:
+            trace_path = os.path.join(traces, "strace.log")
+            wrap = ["strace", "-f", "-qq", "-e", "signal=none", "-e",
+                    f"trace={writes.TRACED_CALLS}", "-o", trace_path]
+            copy = os.path.join(session.workdir, os.path.basename(options.program))
+            program = h.Program([*wrap, *session.as_user([copy])], env, cwd=fresh["CWD"])
+            try:
+                view = w.wait_for_view(session, program)
+                w.wait_for_lattice_corner(session, view)
+                keyboard.tap(w.KEY_ESCAPE)
+                h.expect_clean_exit(program, "Escape under strace")
+            finally:
+                program.close()
+            found = writes.writes_in(trace_path)
+            h.check(not found, "it wrote:\n  " + "\n  ".join(found))
+            for label, path in fresh.items():
+                h.check(os.listdir(path) == [], f"{label} is no longer empty: {os.listdir(path)}")
+            with open(trace_path, encoding="utf-8", errors="replace") as trace:
+                print(f"{sum(1 for _ in trace)} traced calls, none writing")
+
+
+def shutil_chown_like(path, owner_of):
+    stat = os.stat(owner_of)
+    os.chown(path, stat.st_uid, stat.st_gid)
+
+
+def absent_compositor(options):
+    """WAYLAND_DISPLAY naming no socket, and no X server: 255 within a second, one line."""
+    with tempfile.TemporaryDirectory(prefix="corvantis-runtime-") as runtime:
+        lsan = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), "symbolize=0"]))
+        env = h.program_env(None, WAYLAND_DISPLAY="wayland-none", XDG_RUNTIME_DIR=runtime,
+                            WAYLAND_SOCKET=None, SDL_VIDEODRIVER=None, LSAN_OPTIONS=lsan)
+        with h.running([options.program], env) as program:
+            status = program.wait_exit()
+            seconds = time.monotonic() - program.started
+            stderr = program.stderr()
+    h.check(status == FAIL_STATUS, f"exit status {status}, not {FAIL_STATUS}; stderr:\n{stderr}")
+    h.check(seconds <= FAIL_SECONDS, f"took {seconds:.2f} s to give up")
+    lines = stderr.splitlines()
+    h.check(len(lines) == 1 and "wayland-none" in lines[0], f"stderr is not one line naming "
+            f"the socket:\n{stderr}")
+    print(f"status {status} after {seconds:.2f} s: {lines[0]}")
+
+
+def x11_preferred(options):
+    """With an X server and a compositor both there (Xwayland's case), the window opens on X."""
+    with h.xvfb() as name, w.sway(options.program) as session:
+        program = start(session, options, env=session.program_env(DISPLAY=name))
+        try:
+            d = h.connect(name)
+            window = h.wait_for_window(d, program)
+            h.wait_for_first_frame(d, window)
+            h.expect_lattice(h.capture(d, window), options.artifacts, "x11-preferred")
+            ours = [v for v in w.views(session) if v.get("app_id") == w.APP_ID]
+            h.check(not ours, "a window opened on the compositor too")
+        finally:
+            program.close()
+
+
+ACTS = {"title": title, "client_area": client_area, "lattice": lattice,
+        "hidden_and_shown": hidden_and_shown, "no_gl": no_gl, "escape": escape,
+        "escape_tap": escape_tap, "other_keys": other_keys, "close_request": close_request,
+        "sigterm": sigterm}
+# Named wayland_* so that the ctest names (e2e.wayland_title, ...) say which display they use.
+CASES = {f"wayland_{case}": functools.partial(in_sway, act) for case, act in ACTS.items()}
+CASES.update(wayland_writes_nothing=writes_nothing, wayland_absent_compositor=absent_compositor,
+             wayland_x11_preferred=x11_preferred)
+
+if __name__ == "__main__":
+    sys.exit(h.run_cases(CASES, "corvantis on Wayland with no X server."))
