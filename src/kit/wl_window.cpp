@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -36,6 +37,10 @@ constexpr int64_t kAnswerTimeoutNs = 5 * kNsPerSecond;
 constexpr int kBufferCount = 2;
 constexpr uint32_t kWmBaseVersion = 1;
 constexpr uint32_t kSeatVersion = 4;
+constexpr uint32_t kCompositorVersion = 4;  // damage in buffer pixels
+// XRGB8888's unused byte, set in every pixel sent: Weston 10's pixman renderer reads it as alpha
+// and shows a window whose unused bytes are 0 as black.
+constexpr uint32_t kUnusedByteSet = 0xFF000000u;
 
 struct Buffer {
   wl_buffer* buffer = nullptr;
@@ -62,6 +67,7 @@ struct Window {
   int width = 0;
   int height = 0;
   bool configured = false;
+  bool mapped = false;           // a frame has been attached
   bool present_waiting = false;  // a frame found every buffer held; shown on the next release
 };
 
@@ -102,8 +108,8 @@ void OnGlobal(void* /*data*/, wl_registry* registry, uint32_t name, const char* 
               uint32_t version) {
   const std::string which = interface;
   if (which == wl_compositor_interface.name && g_wl.compositor == nullptr) {
-    g_wl.compositor =
-        static_cast<wl_compositor*>(wl_registry_bind(registry, name, &wl_compositor_interface, 1));
+    g_wl.compositor = static_cast<wl_compositor*>(wl_registry_bind(
+        registry, name, &wl_compositor_interface, Lower(version, kCompositorVersion)));
   } else if (which == wl_shm_interface.name && g_wl.shm == nullptr) {
     g_wl.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   } else if (which == xdg_wm_base_interface.name && g_wl.wm_base == nullptr) {
@@ -155,7 +161,9 @@ void OnFrameConfigure(libdecor_frame* frame, libdecor_configuration* configurati
   libdecor_state* state = libdecor_state_new(g_wl.width, g_wl.height);
   libdecor_frame_commit(frame, state, configuration);
   libdecor_state_free(state);
-  wl_surface_commit(g_wl.surface);
+  // Redrawn title bars go with a commit of the window; before the first frame is attached, a
+  // commit would be an empty one, which unmaps an xdg surface and asks for a new first configure.
+  if (g_wl.mapped) wl_surface_commit(g_wl.surface);
   g_wl.configured = true;
 }
 
@@ -268,9 +276,14 @@ Buffer* FreeBuffer() {
 
 void Show(Buffer& buffer) {
   wl_surface_attach(g_wl.surface, buffer.buffer, 0, 0);
-  wl_surface_damage(g_wl.surface, 0, 0, g_wl.width, g_wl.height);
+  if (wl_surface_get_version(g_wl.surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage_buffer(g_wl.surface, 0, 0, g_wl.width, g_wl.height);
+  } else {
+    wl_surface_damage(g_wl.surface, 0, 0, g_wl.width, g_wl.height);
+  }
   wl_surface_commit(g_wl.surface);
   buffer.held = true;
+  g_wl.mapped = true;
 }
 
 // --- the window ----------------------------------------------------------------------------------
@@ -334,7 +347,9 @@ const char* OpenAll(const KitSettings& settings) {
   if (!DispatchUntil(g_wl.configured, deadline)) {
     return "the Wayland compositor never configured the window";
   }
-  Show(g_wl.buffers[0]);  // maps the window; the memfd starts zeroed, which is black
+  Buffer& first = g_wl.buffers[0];  // black: maps the window
+  std::fill(first.pixels, first.pixels + g_wl.width * g_wl.height, kUnusedByteSet);
+  Show(first);
   if (!Roundtrip(deadline)) return "the Wayland compositor refused the window's first frame";
   return nullptr;
 }
@@ -425,9 +440,10 @@ void WlPresent(const DrawScreen& screen) {
   const int width = screen.width < g_wl.width ? screen.width : g_wl.width;
   const int height = screen.height < g_wl.height ? screen.height : g_wl.height;
   for (int y = 0; y < height; ++y) {
-    std::memcpy(buffer->pixels + static_cast<size_t>(y) * static_cast<size_t>(g_wl.width),
-                screen.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(screen.width),
-                static_cast<size_t>(width) * sizeof(uint32_t));
+    const uint32_t* from =
+        screen.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(screen.width);
+    uint32_t* to = buffer->pixels + static_cast<size_t>(y) * static_cast<size_t>(g_wl.width);
+    for (int x = 0; x < width; ++x) to[x] = from[x] | kUnusedByteSet;
   }
   Show(*buffer);
   wl_display_flush(g_wl.display);
