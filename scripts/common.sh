@@ -10,8 +10,9 @@ TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth 
 # The end-to-end suite, valgrind and the raster fuzzer (libFuzzer's runtime is only recommended by
 # clang, so it is named here).
 TEST_PACKAGES+=(python3-xlib strace valgrind clang libclang-rt-14-dev)
-# The Wayland cases: a headless sway, grim to capture it (swaymsg comes with sway).
-TEST_PACKAGES+=(sway grim)
+# The Wayland cases: a headless sway, grim to capture it (swaymsg comes with sway), and Weston,
+# which draws no title bars, for libdecor's.
+TEST_PACKAGES+=(sway grim weston)
 
 # sway will not run as root, so a root test run starts it and corvantis as this user.
 WAYLAND_TEST_USER=corvantis-test

@@ -19,6 +19,7 @@ FAIL_STATUS, FAIL_SECONDS = 255, 1.0
 # What a process has mapped when OpenGL came in: the GL and EGL libraries, Mesa's drivers, LLVM.
 # (libgbm is there either way: SDL2 links it for its KMS driver, and it loads no driver unused.)
 GL_LIBRARY = re.compile(r"libGL|libEGL|libglapi|/dri/|_dri\.so|libLLVM|swrast")
+LIBDECOR_PLUGIN = re.compile(r"/libdecor/plugins")
 
 
 class Run:
@@ -39,8 +40,7 @@ def in_sway(act, options):
     with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
         program = start(session, options)
         try:
-            view = w.wait_for_view(session, program)
-            w.wait_for_lattice_corner(session, view)
+            view = w.wait_for_lattice(session, program)
             act(Run(session, program, keyboard, view), options)
         finally:
             program.close()
@@ -77,10 +77,17 @@ def hidden_and_shown(run, options):
     h.expect_lattice(w.capture(run.session, *origin), options.artifacts, "wayland-shown-again")
 
 
+def mapped_files(program, pattern):
+    with open(f"/proc/{program.process.pid}/maps", encoding="utf-8") as maps:
+        return {line.split()[-1] for line in maps if pattern.search(line)}
+
+
 def no_gl(run, options):
-    with open(f"/proc/{run.program.process.pid}/maps", encoding="utf-8") as maps:
-        loaded = {line.split()[-1] for line in maps if GL_LIBRARY.search(line)}
+    loaded = mapped_files(run.program, GL_LIBRARY)
     h.check(not loaded, "OpenGL came in: " + ", ".join(sorted(loaded)))
+    plugins = mapped_files(run.program, LIBDECOR_PLUGIN)
+    h.check(not plugins, "libdecor's plugins came in where sway draws the title bar: "
+            + ", ".join(sorted(plugins)))
 
 
 # --- keys and endings ----------------------------------------------------------------------------
@@ -143,8 +150,7 @@ def writes_nothing(options):
             copy = os.path.join(session.workdir, os.path.basename(options.program))
             program = h.Program([*wrap, *session.as_user([copy])], env, cwd=fresh["CWD"])
             try:
-                view = w.wait_for_view(session, program)
-                w.wait_for_lattice_corner(session, view)
+                w.wait_for_lattice(session, program)
                 keyboard.tap(w.KEY_ESCAPE)
                 h.expect_clean_exit(program, "Escape under strace")
             finally:
@@ -180,6 +186,41 @@ def absent_compositor(options):
     print(f"status {status} after {seconds:.2f} s: {lines[0]}")
 
 
+def find_lattice(pixels, width):
+    """The top-left corner of the lattice in a screenshot: where a white run as long as its top
+    line begins."""
+    top_line = [h.WHITE] * (h.GRID_RIGHT + 1)
+    for start in range(0, len(pixels) - h.GRID_RIGHT - 1):
+        if (pixels[start] == h.WHITE and pixels[start + 1] == h.WHITE
+                and pixels[start:start + h.GRID_RIGHT + 1] == top_line
+                and pixels[start + h.GRID_RIGHT + 1] != h.WHITE):
+            return start % width, start // width
+    raise h.CaseFailure("no lattice anywhere on the output")
+
+
+def libdecor(options):
+    """On Weston, which draws no title bars, libdecor draws it; the lattice is exact, and SIGTERM
+    still ends it with 0."""
+    with w.weston(options.program) as session:
+        program = start(session, options)
+        try:
+            deadline = time.monotonic() + h.START_SECONDS
+            while not mapped_files(program, LIBDECOR_PLUGIN):
+                w.check_running(program)
+                h.check(time.monotonic() < deadline, "libdecor's plugin never came in")
+                time.sleep(0.05)
+            time.sleep(0.5)  # well past the first frame
+            pixels, width = w.weston_screenshot(session)
+            x, y = find_lattice(pixels, width)
+            area = [pixels[(y + row) * width + x + column]
+                    for row in range(h.HEIGHT) for column in range(h.WIDTH)]
+            h.expect_lattice(area, options.artifacts, "wayland-libdecor")
+            program.process.send_signal(signal.SIGTERM)
+            h.expect_clean_exit(program, "SIGTERM under libdecor")
+        finally:
+            program.close()
+
+
 def x11_preferred(options):
     """With an X server and a compositor both there (Xwayland's case), the window opens on X."""
     with h.xvfb() as name, w.sway(options.program) as session:
@@ -202,7 +243,7 @@ ACTS = {"title": title, "client_area": client_area, "lattice": lattice,
 # Named wayland_* so that the ctest names (e2e.wayland_title, ...) say which display they use.
 CASES = {f"wayland_{case}": functools.partial(in_sway, act) for case, act in ACTS.items()}
 CASES.update(wayland_writes_nothing=writes_nothing, wayland_absent_compositor=absent_compositor,
-             wayland_x11_preferred=x11_preferred)
+             wayland_x11_preferred=x11_preferred, wayland_libdecor=libdecor)
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "corvantis on Wayland with no X server."))

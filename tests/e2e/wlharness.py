@@ -12,6 +12,7 @@ import struct
 import subprocess
 import tempfile
 import time
+import zlib
 
 import xharness as h
 
@@ -20,6 +21,11 @@ TEST_USER = "corvantis-test"
 SWAY_CONFIG = """xwayland disable
 output HEADLESS-1 resolution 1024x768 position 0 0 bg #000080 solid_color
 """
+WESTON_CONFIG = """[shell]
+animation=none
+startup-animation=none
+"""
+WESTON_SOCKET = "wayland-corvantis"
 SWAY_ENV = {"WLR_BACKENDS": "headless", "WLR_HEADLESS_OUTPUTS": "1", "WLR_RENDERER": "pixman",
             "WLR_LIBINPUT_NO_DEVICES": "1"}
 APP_ID = "corvantis"
@@ -92,9 +98,10 @@ def readable_suppressions(lsan_options, workdir):
 
 
 @contextlib.contextmanager
-def sway(program, extra_files=()):
-    """A headless sway with a runtime directory of its own; yields a Session whose workdir holds a
-    copy of `program` (and of `extra_files`) the test user can run, whatever the tree's modes."""
+def compositor_dirs(program):
+    """A work directory holding a copy of `program` the test user can run (whatever the source
+    tree's modes), a runtime directory and a home, all the test user's; with the environment the
+    compositor and its clients share."""
     prefix, uid, gid = user_prefix()
     with tempfile.TemporaryDirectory(prefix="corvantis-wl-") as top:
         workdir, runtime, home = (os.path.join(top, n) for n in ("work", "runtime", "home"))
@@ -102,28 +109,121 @@ def sway(program, extra_files=()):
             os.mkdir(path, 0o700)
             os.chown(path, uid, gid)
         os.chmod(top, 0o755)
-        for path in (program, *extra_files):
-            shutil.copy(path, workdir)
-        config = os.path.join(workdir, "sway.conf")
-        with open(config, "w", encoding="utf-8") as f:
-            f.write(SWAY_CONFIG)
-        for name in os.listdir(workdir):
-            os.chown(os.path.join(workdir, name), uid, gid)
+        shutil.copy(program, workdir)
         env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_RUNTIME_DIR": runtime,
                "LANG": "C.UTF-8"}
         lsan = os.environ.get("LSAN_OPTIONS")
         if lsan:
             env["LSAN_OPTIONS"] = readable_suppressions(lsan, workdir)
-        log = open(os.path.join(top, "sway.log"), "wb")
-        server = subprocess.Popen([*prefix, "sway", "-c", config], env={**env, **SWAY_ENV},
-                                  stdout=log, stderr=subprocess.STDOUT)
-        try:
-            display, ipc = wait_for_socket(runtime, server)
-            env.update(WAYLAND_DISPLAY=display, SWAYSOCK=ipc)
-            yield Session(workdir, env, prefix)
-        finally:
-            h.stop(server)
-            log.close()
+        for name in os.listdir(workdir):
+            os.chown(os.path.join(workdir, name), uid, gid)
+        yield Session(workdir, env, prefix), top
+
+
+def write_config(session, name, text):
+    path = os.path.join(session.workdir, name)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    os.chown(path, *user_prefix()[1:])
+    return path
+
+
+@contextlib.contextmanager
+def serving(session, top, command, extra_env):
+    log = open(os.path.join(top, "compositor.log"), "wb")
+    server = subprocess.Popen(session.as_user(command), env={**session.env, **extra_env},
+                              stdout=log, stderr=subprocess.STDOUT)
+    try:
+        yield server
+    finally:
+        h.stop(server)
+        log.close()
+
+
+@contextlib.contextmanager
+def sway(program):
+    """A headless sway on a runtime directory of its own; yields a Session."""
+    with compositor_dirs(program) as (session, top):
+        config = write_config(session, "sway.conf", SWAY_CONFIG)
+        with serving(session, top, ["sway", "-c", config], SWAY_ENV) as server:
+            display, ipc = wait_for_socket(session.env["XDG_RUNTIME_DIR"], server)
+            session.env.update(WAYLAND_DISPLAY=display, SWAYSOCK=ipc)
+            yield session
+
+
+@contextlib.contextmanager
+def weston(program):
+    """A headless Weston, which offers no server-side decorations (libdecor's case, as GNOME),
+    with its screenshooter enabled (--debug) and no window animations."""
+    with compositor_dirs(program) as (session, top):
+        config = write_config(session, "weston.ini", WESTON_CONFIG)
+        command = ["weston", "--backend=headless-backend.so", "--use-pixman", "--idle-time=0",
+                   f"--socket={WESTON_SOCKET}", "--width=1024", "--height=768", "--debug",
+                   f"--config={config}"]
+        with serving(session, top, command, {}) as server:
+            socket_path = os.path.join(session.env["XDG_RUNTIME_DIR"], WESTON_SOCKET)
+            deadline = time.monotonic() + h.START_SECONDS
+            while not os.path.exists(socket_path):
+                h.check(server.poll() is None, f"weston exited with {server.returncode}")
+                h.check(time.monotonic() < deadline, "weston made no socket")
+                time.sleep(0.02)
+            session.env.update(WAYLAND_DISPLAY=WESTON_SOCKET)
+            yield session
+
+
+def weston_screenshot(session):
+    """The whole output as 0xRRGGBB rows, with its width, from weston-screenshooter's PNG."""
+    shots = os.path.join(session.workdir, "shots")
+    os.makedirs(shots, exist_ok=True)
+    os.chown(shots, *user_prefix()[1:])
+    for name in os.listdir(shots):
+        os.remove(os.path.join(shots, name))
+    subprocess.run(session.as_user(["weston-screenshooter"]), env=session.env, cwd=shots,
+                   capture_output=True, timeout=30, check=False)
+    names = os.listdir(shots)
+    h.check(len(names) == 1, f"weston-screenshooter left {names}")
+    with open(os.path.join(shots, names[0]), "rb") as f:
+        return read_png(f.read())
+
+
+def read_png(data):
+    """8-bit RGB or RGBA, not interlaced (what weston-screenshooter writes): (pixels, width)."""
+    h.check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
+    pos, chunks, header = 8, [], None
+    while pos < len(data):
+        length, kind = struct.unpack_from(">I4s", data, pos)
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            chunks.append(body)
+    width, height, depth, color, _, _, interlace = header
+    h.check(depth == 8 and color in (2, 6) and interlace == 0, f"an unexpected PNG {header}")
+    step = 3 if color == 2 else 4
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * step
+    previous = bytearray(stride)
+    pixels = []
+    for y in range(height):
+        kind, row = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = row[i - step] if i >= step else 0
+            up, corner = previous[i], previous[i - step] if i >= step else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 0xFF
+            elif kind == 2:
+                row[i] = (row[i] + up) & 0xFF
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                guess = left + up - corner
+                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
+                           (abs(guess - corner), 2, corner))
+                row[i] = (row[i] + near[2]) & 0xFF
+        pixels.extend((row[i] << 16) | (row[i + 1] << 8) | row[i + 2] for i in range(0, stride, step))
+        previous = row
+    return pixels, width
 
 
 # --- the window, as sway sees it ----------------------------------------------------------------
@@ -175,13 +275,15 @@ def capture(session, x, y, width=h.WIDTH, height=h.HEIGHT):
     return [(data[i] << 16) | (data[i + 1] << 8) | data[i + 2] for i in range(0, len(data), 3)]
 
 
-def wait_for_lattice_corner(session, view, seconds=h.START_SECONDS):
-    x, y = client_origin(view)
+def wait_for_lattice(session, program, seconds=h.START_SECONDS):
+    """corvantis's window once the lattice's corner is lit in it, a few frames later. The window
+    is asked for again each turn: sway may place a new window after its first frame."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        if capture(session, x, y, 1, 1) == [h.WHITE]:
+        view = wait_for_view(session, program, deadline - time.monotonic())
+        if capture(session, *client_origin(view), 1, 1) == [h.WHITE]:
             time.sleep(5 * h.FRAME_SECONDS)
-            return
+            return wait_for_view(session, program)
         time.sleep(0.02)
     raise h.CaseFailure(f"no frame within {seconds} s")
 
