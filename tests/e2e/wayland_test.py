@@ -5,6 +5,7 @@
 import functools
 import os
 import re
+import shutil
 import signal
 import sys
 import tempfile
@@ -20,6 +21,9 @@ FAIL_STATUS, FAIL_SECONDS = 255, 1.0
 # (libgbm is there either way: SDL2 links it for its KMS driver, and it loads no driver unused.)
 GL_LIBRARY = re.compile(r"libGL|libEGL|libglapi|/dri/|_dri\.so|libLLVM|swrast")
 LIBDECOR_PLUGIN = re.compile(r"/libdecor/plugins")
+MEMCHECK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
+MEMCHECK_START_SECONDS = 60
+MEMCHECK_FRAMES_SECONDS = 6  # 360 frames at 60 Hz
 
 
 class Run:
@@ -139,7 +143,8 @@ def writes_nothing(options):
                  for name in ("HOME", "CWD", *writes.XDG_VARIABLES)}
         for path in fresh.values():
             os.mkdir(path, 0o700)
-            shutil_chown_like(path, session.workdir)
+            stat = os.stat(session.workdir)
+            os.chown(path, stat.st_uid, stat.st_gid)
         socket_path = os.path.join(session.env["XDG_RUNTIME_DIR"], session.env["WAYLAND_DISPLAY"])
         env = session.program_env(WAYLAND_DISPLAY=socket_path,
                                   **{n: p for n, p in fresh.items() if n != "CWD"})
@@ -161,11 +166,6 @@ def writes_nothing(options):
                 h.check(os.listdir(path) == [], f"{label} is no longer empty: {os.listdir(path)}")
             with open(trace_path, encoding="utf-8", errors="replace") as trace:
                 print(f"{sum(1 for _ in trace)} traced calls, none writing")
-
-
-def shutil_chown_like(path, owner_of):
-    stat = os.stat(owner_of)
-    os.chown(path, stat.st_uid, stat.st_gid)
 
 
 def absent_compositor(options):
@@ -221,6 +221,37 @@ def libdecor(options):
             program.close()
 
 
+def memcheck(options):
+    """valgrind memcheck over a few hundred frames on sway, ended by Escape: no memory error and
+    nothing definitely lost (third-party noise in valgrind.supp)."""
+    with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
+        suppressions = shutil.copy(MEMCHECK_SUPPRESSIONS, session.workdir)
+        log_path = os.path.join(session.workdir, "memcheck.log")
+        copy = os.path.join(session.workdir, os.path.basename(options.program))
+        command = session.as_user(
+            ["valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
+             "--errors-for-leak-kinds=definite", "--num-callers=40",
+             f"--suppressions={suppressions}", f"--log-file={log_path}", copy])
+        program = h.Program(command, session.env, cwd=session.workdir)
+        try:
+            w.wait_for_lattice(session, program, MEMCHECK_START_SECONDS)
+            time.sleep(MEMCHECK_FRAMES_SECONDS)
+            keyboard.tap(w.KEY_ESCAPE)
+            status = program.wait_exit(MEMCHECK_START_SECONDS)
+        finally:
+            program.close()
+        os.makedirs(options.artifacts, exist_ok=True)
+        kept = shutil.copy(log_path, os.path.join(options.artifacts, "wayland-memcheck.log"))
+    h.check(status == 0, f"exit status {status} under valgrind; log: {kept}")
+    with open(kept, encoding="utf-8", errors="replace") as f:
+        log = f.read()
+    errors = re.search(r"ERROR SUMMARY: (\d+) errors", log)
+    lost = re.search(r"definitely lost: ([\d,]+) bytes", log)
+    h.check(errors is not None and errors.group(1) == "0", f"memory errors; log: {kept}")
+    h.check(lost is None or lost.group(1) == "0", f"{lost.group(1)} bytes lost; log: {kept}")
+    print(f"memcheck: 0 errors, nothing definitely lost; log: {kept}")
+
+
 def x11_preferred(options):
     """With an X server and a compositor both there (Xwayland's case), the window opens on X."""
     with h.xvfb() as name, w.sway(options.program) as session:
@@ -243,7 +274,8 @@ ACTS = {"title": title, "client_area": client_area, "lattice": lattice,
 # Named wayland_* so that the ctest names (e2e.wayland_title, ...) say which display they use.
 CASES = {f"wayland_{case}": functools.partial(in_sway, act) for case, act in ACTS.items()}
 CASES.update(wayland_writes_nothing=writes_nothing, wayland_absent_compositor=absent_compositor,
-             wayland_x11_preferred=x11_preferred, wayland_libdecor=libdecor)
+             wayland_x11_preferred=x11_preferred, wayland_libdecor=libdecor,
+             wayland_memcheck=memcheck)
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "corvantis on Wayland with no X server."))
