@@ -17,6 +17,7 @@ import xharness as h
 
 STILL_RUNNING_SECONDS = 1.0
 FAIL_STATUS, FAIL_SECONDS = 255, 1.0
+SILENT_SECONDS = 7.0  # the kit's 5 s bound on the compositor's answers, and a margin
 # What a process has mapped when OpenGL came in: the GL and EGL libraries, Mesa's drivers, LLVM.
 # (libgbm is there either way: SDL2 links it for its KMS driver, and it loads no driver unused.)
 GL_LIBRARY = re.compile(r"libGL|libEGL|libglapi|/dri/|_dri\.so|libLLVM|swrast")
@@ -168,22 +169,43 @@ def writes_nothing(options):
                 print(f"{sum(1 for _ in trace)} traced calls, none writing")
 
 
-def absent_compositor(options):
-    """WAYLAND_DISPLAY naming no socket, and no X server: 255 within a second, one line."""
-    with tempfile.TemporaryDirectory(prefix="corvantis-runtime-") as runtime:
-        lsan = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), "symbolize=0"]))
-        env = h.program_env(None, WAYLAND_DISPLAY="wayland-none", XDG_RUNTIME_DIR=runtime,
-                            WAYLAND_SOCKET=None, SDL_VIDEODRIVER=None, LSAN_OPTIONS=lsan)
-        with h.running([options.program], env) as program:
-            status = program.wait_exit()
-            seconds = time.monotonic() - program.started
-            stderr = program.stderr()
+def expect_refusal(options, socket_name, runtime, seconds, words):
+    """corvantis with only this Wayland socket: 255 within `seconds`, one line with `words`."""
+    lsan = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), "symbolize=0"]))
+    env = h.program_env(None, WAYLAND_DISPLAY=socket_name, XDG_RUNTIME_DIR=runtime,
+                        WAYLAND_SOCKET=None, SDL_VIDEODRIVER=None, LSAN_OPTIONS=lsan)
+    with h.running([options.program], env) as program:
+        status = program.wait_exit(seconds + h.EXIT_SECONDS)
+        seconds_taken = time.monotonic() - program.started
+        stderr = program.stderr()
     h.check(status == FAIL_STATUS, f"exit status {status}, not {FAIL_STATUS}; stderr:\n{stderr}")
-    h.check(seconds <= FAIL_SECONDS, f"took {seconds:.2f} s to give up")
+    h.check(seconds_taken <= seconds, f"took {seconds_taken:.2f} s to give up")
     lines = stderr.splitlines()
-    h.check(len(lines) == 1 and "wayland-none" in lines[0], f"stderr is not one line naming "
-            f"the socket:\n{stderr}")
-    print(f"status {status} after {seconds:.2f} s: {lines[0]}")
+    h.check(len(lines) == 1 and all(word in lines[0] for word in words),
+            f"stderr is not one line saying {words}:\n{stderr}")
+    print(f"status {status} after {seconds_taken:.2f} s: {lines[0]}")
+
+
+def absent_compositor(options):
+    """WAYLAND_DISPLAY naming no socket, and no X server."""
+    with tempfile.TemporaryDirectory(prefix="corvantis-runtime-") as runtime:
+        expect_refusal(options, "wayland-none", runtime, FAIL_SECONDS, ["wayland-none"])
+
+
+def bare_compositor(options):
+    """A compositor offering nothing the window needs: refused at once, naming what is missing."""
+    with tempfile.TemporaryDirectory(prefix="corvantis-runtime-") as runtime:
+        with w.bare_compositor(os.path.join(runtime, "wayland-bare"), answers=True):
+            expect_refusal(options, "wayland-bare", runtime, FAIL_SECONDS, ["wl_compositor"])
+
+
+def silent_compositor(options):
+    """A compositor that takes the connection and never answers: refused once the start-up bound
+    (5 s) has passed, not left waiting."""
+    with tempfile.TemporaryDirectory(prefix="corvantis-runtime-") as runtime:
+        with w.bare_compositor(os.path.join(runtime, "wayland-silent"), answers=False):
+            expect_refusal(options, "wayland-silent", runtime, SILENT_SECONDS,
+                           ["did not answer"])
 
 
 def find_lattice(pixels, width):
@@ -275,6 +297,8 @@ ACTS = {"title": title, "client_area": client_area, "lattice": lattice,
 CASES = {f"wayland_{case}": functools.partial(in_sway, act) for case, act in ACTS.items()}
 CASES.update(wayland_writes_nothing=writes_nothing, wayland_absent_compositor=absent_compositor,
              wayland_x11_preferred=x11_preferred, wayland_libdecor=libdecor,
+             wayland_bare_compositor=bare_compositor,
+             wayland_silent_compositor=silent_compositor,
              wayland_memcheck=memcheck)
 
 if __name__ == "__main__":

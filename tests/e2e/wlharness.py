@@ -11,6 +11,7 @@ import socket
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import zlib
 
@@ -398,6 +399,54 @@ class VirtualKeyboard:
 
     def close(self):
         self.sock.close()
+
+
+@contextlib.contextmanager
+def bare_compositor(socket_path, answers):
+    """A Wayland socket whose server offers no globals at all: it answers wl_display.sync (when
+    `answers`) and nothing else. What a client needs is never there."""
+    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    listener.bind(socket_path)
+    listener.listen(1)
+    stop_event = threading.Event()
+
+    def serve():
+        listener.settimeout(0.1)
+        while not stop_event.is_set():
+            try:
+                client, _ = listener.accept()
+            except socket.timeout:
+                continue
+            with client:
+                client.settimeout(0.1)
+                pending = b""
+                while not stop_event.is_set():
+                    try:
+                        chunk = client.recv(4096)
+                    except socket.timeout:
+                        continue
+                    if not chunk:
+                        break
+                    pending += chunk
+                    while len(pending) >= 8:
+                        sender, word = struct.unpack_from("<II", pending)
+                        size = word >> 16
+                        if len(pending) < size:
+                            break
+                        body, pending = pending[8:size], pending[size:]
+                        if answers and sender == 1 and word & 0xFFFF == 0:  # wl_display.sync
+                            callback = struct.unpack_from("<I", body)[0]
+                            client.sendall(struct.pack("<III", callback, (12 << 16) | 0, 1)
+                                           + struct.pack("<III", 1, (12 << 16) | 1, callback))
+
+    thread = threading.Thread(target=serve, daemon=True)
+    thread.start()
+    try:
+        yield
+    finally:
+        stop_event.set()
+        thread.join()
+        listener.close()
 
 
 @contextlib.contextmanager
