@@ -185,11 +185,14 @@ libdecor_frame_interface g_frame_listener = {
 // connection fails.
 bool DispatchUntil(const bool& done, int64_t deadline_ns) {
   const int fd = wl_display_get_fd(g_wl.display);
-  while (!done) {
-    if (wl_display_dispatch_pending(g_wl.display) < 0) return false;
-    if (done) break;
+  for (;;) {
+    // Listeners set `done` while events are dispatched.
     while (wl_display_prepare_read(g_wl.display) != 0) {
       if (wl_display_dispatch_pending(g_wl.display) < 0) return false;
+    }
+    if (done) {
+      wl_display_cancel_read(g_wl.display);
+      return true;
     }
     wl_display_flush(g_wl.display);
     const int64_t left_ns = deadline_ns - PlatformNowNs();
@@ -203,8 +206,8 @@ bool DispatchUntil(const bool& done, int64_t deadline_ns) {
       continue;
     }
     if (wl_display_read_events(g_wl.display) < 0) return false;
+    if (wl_display_dispatch_pending(g_wl.display) < 0) return false;
   }
-  return wl_display_dispatch_pending(g_wl.display) >= 0;
 }
 
 void OnSyncDone(void* data, wl_callback* callback, uint32_t /*time*/) {

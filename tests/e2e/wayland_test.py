@@ -289,6 +289,20 @@ def x11_preferred(options):
             program.close()
 
 
+def wayland_named(options):
+    """SDL_VIDEODRIVER=wayland asks for the Wayland window even where an X server is there."""
+    with h.xvfb() as name, w.sway(options.program) as session:
+        env = session.program_env(DISPLAY=name, SDL_VIDEODRIVER="wayland")
+        program = start(session, options, env=env)
+        try:
+            view = w.wait_for_lattice(session, program)
+            h.expect_lattice(w.capture(session, *w.client_origin(view)), options.artifacts,
+                             "wayland-named")
+            h.check(not h.shown_windows(h.connect(name)), "a window opened on X too")
+        finally:
+            program.close()
+
+
 ACTS = {"title": title, "client_area": client_area, "lattice": lattice,
         "hidden_and_shown": hidden_and_shown, "no_gl": no_gl, "escape": escape,
         "escape_tap": escape_tap, "other_keys": other_keys, "close_request": close_request,
@@ -297,7 +311,7 @@ ACTS = {"title": title, "client_area": client_area, "lattice": lattice,
 CASES = {f"wayland_{case}": functools.partial(in_sway, act) for case, act in ACTS.items()}
 CASES.update(wayland_writes_nothing=writes_nothing, wayland_absent_compositor=absent_compositor,
              wayland_x11_preferred=x11_preferred, wayland_libdecor=libdecor,
-             wayland_bare_compositor=bare_compositor,
+             wayland_bare_compositor=bare_compositor, wayland_named=wayland_named,
              wayland_silent_compositor=silent_compositor,
              wayland_memcheck=memcheck)
 
