@@ -351,7 +351,8 @@ const char* OpenAll(const KitSettings& settings) {
     return "the Wayland compositor never configured the window";
   }
   Buffer& first = g_wl.buffers[0];  // black: maps the window
-  std::fill(first.pixels, first.pixels + g_wl.width * g_wl.height, kUnusedByteSet);
+  const size_t pixel_count = static_cast<size_t>(g_wl.width) * static_cast<size_t>(g_wl.height);
+  std::fill(first.pixels, first.pixels + pixel_count, kUnusedByteSet);
   Show(first);
   if (!Roundtrip(deadline)) return "the Wayland compositor refused the window's first frame";
   return nullptr;
