@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -383,14 +385,32 @@ void DestroyAll() {
   g_wl = Window{};
 }
 
+// libwayland's own messages (a protocol error, say) go to the kit's log, so that a failed start
+// still prints only the kit's one line.
+void LogFromLibwayland(const char* format, va_list arguments) {
+  char message[256];
+  std::vsnprintf(message, sizeof message, format, arguments);
+  message[std::strcspn(message, "\n")] = '\0';
+  KitLog("libwayland", message);
+}
+
 }  // namespace
 
 bool WlOpenWindow(const KitSettings& settings) {
+  wl_log_set_handler_client(LogFromLibwayland);
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  const std::string display_name = name != nullptr && name[0] != '\0' ? name : "wayland-0";
+  // libwayland would print a line of its own before failing: the kit's one line says it instead.
+  if (std::getenv("WAYLAND_SOCKET") == nullptr && !display_name.starts_with('/') &&
+      std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+    const std::string why =
+        "XDG_RUNTIME_DIR is not set, so the Wayland socket " + display_name + " cannot be found";
+    KitReportStartFailure(kCannotOpen, why.c_str());
+    return false;
+  }
   g_wl.display = wl_display_connect(nullptr);
   if (g_wl.display == nullptr) {
-    const char* name = std::getenv("WAYLAND_DISPLAY");
-    const std::string why = std::string("no Wayland compositor answered at WAYLAND_DISPLAY=") +
-                            (name != nullptr ? name : "");
+    const std::string why = "no Wayland compositor answered at " + display_name;
     KitReportStartFailure(kCannotOpen, why.c_str());
     return false;
   }

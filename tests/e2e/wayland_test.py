@@ -187,9 +187,11 @@ def expect_refusal(options, socket_name, runtime, seconds, words):
 
 
 def absent_compositor(options):
-    """WAYLAND_DISPLAY naming no socket, and no X server."""
+    """WAYLAND_DISPLAY naming no socket, and no X server: in a runtime directory, and with none
+    (where libwayland would print a line of its own)."""
     with tempfile.TemporaryDirectory(prefix="corvantis-runtime-") as runtime:
         expect_refusal(options, "wayland-none", runtime, FAIL_SECONDS, ["wayland-none"])
+    expect_refusal(options, "wayland-none", None, FAIL_SECONDS, ["wayland-none", "XDG_RUNTIME_DIR"])
 
 
 def bare_compositor(options):
