@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds corvantis, its frame-statistics variant, the floor program and the frame benchmark into
 # build-bench*/, then measures corvantis against the floor side by side under an Xvfb of its own
-# and prints one table with ratios. A few minutes; never part of the tests.
+# and prints one table with ratios; then the Wayland row, on a headless sway beside the same Xvfb.
+# A few minutes; never part of the tests.
 #
 #   bash bench/run.sh [--rounds N] [--long] [--wine]
 #     --rounds N  side-by-side CPU/RSS rounds (default 3; start-up/Escape get 2N-1 turns each)
@@ -12,6 +13,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 BENCH_PACKAGES=(libbenchmark-dev valgrind python3-xlib xvfb xauth)
+# The Wayland row: a headless sway and grim, as the Wayland tests use them.
+BENCH_PACKAGES+=(sway grim)
 
 rounds=3
 measure_args=()
@@ -28,6 +31,7 @@ done
 
 packages=("${BUILD_PACKAGES[@]}" "${BENCH_PACKAGES[@]}")
 ensure_packages "${packages[@]}"
+ensure_wayland_test_user
 wine_exe=build-win32/corvantis.exe
 wine_loader=wine
 if $use_wine; then
@@ -84,3 +88,6 @@ echo "== Side by side on Xvfb $DISPLAY"
 /usr/bin/python3 bench/measure.py --corvantis build-bench/corvantis \
   --stats build-bench-stats/corvantis --floor build-bench/bench/floor --rounds "$rounds" \
   "${measure_args[@]}"
+
+echo "== Wayland on a headless sway of its own, beside X11 on Xvfb $DISPLAY"
+/usr/bin/python3 bench/wayland_measure.py --corvantis build-bench/corvantis --rounds "$rounds"

@@ -2,10 +2,26 @@
 
 # The packages each script needs.
 BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev)
+# The kit's own Wayland window: libwayland-client, the protocols' XML for wayland-scanner, libdecor.
+BUILD_PACKAGES+=(libwayland-dev wayland-protocols libdecor-0-dev)
+# What draws the title bar where the Wayland compositor does not (GNOME): libdecor's plugin.
+RUN_PACKAGES=(libdecor-0-plugin-1-cairo)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
 # The end-to-end suite, valgrind and the raster fuzzer (libFuzzer's runtime is only recommended by
 # clang, so it is named here).
 TEST_PACKAGES+=(python3-xlib strace valgrind clang libclang-rt-14-dev)
+# The Wayland cases: a headless sway, grim to capture it (swaymsg comes with sway), and Weston,
+# which draws no title bars, for libdecor's.
+TEST_PACKAGES+=(sway grim weston)
+
+# sway will not run as root, so a root test run starts it and corvantis as this user.
+WAYLAND_TEST_USER=corvantis-test
+ensure_wayland_test_user() {
+  [ "$(id -u)" -eq 0 ] || return 0
+  id -u "$WAYLAND_TEST_USER" >/dev/null 2>&1 && return 0
+  useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+    "$WAYLAND_TEST_USER"
+}
 
 ensure_packages() {
   local missing=()

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and the tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-test/, the clang tools into build-tools/ and both packages
-# (scripts/package.sh), and runs every test. The tests start their own Xvfb.
+# (scripts/package.sh), and runs every test. The tests start their own Xvfb and headless sway (as
+# corvantis-test when run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_wayland_test_user
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$(nproc)"
 # With clang: the raster fuzzer, valgrind's pump counter and a corvantis without sanitizers.

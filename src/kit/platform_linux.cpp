@@ -1,20 +1,72 @@
-// The kit's Linux platform: the window through SDL2 (sdl2_window.cpp), and the monotonic clock
-// with its sleep.
+// The kit's Linux platform: the window system chosen at start-up, and the monotonic clock with its
+// sleep.
+//
+// X11 whenever there is an X server (Xwayland included), through SDL2 (sdl2_window.cpp); the kit's
+// own Wayland window (wl_window.cpp) where the session offers only Wayland, since SDL2 on Wayland
+// loads OpenGL and shows nothing. SDL_VIDEODRIVER=wayland asks for the kit's Wayland window; any
+// other value goes to SDL as it is.
 //
 // No vsync: FlipScreen's pacer sets the frame rate, sleeping on CLOCK_MONOTONIC between frames.
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "kit/platform.h"
 #include "kit/sdl2_window.h"
+#include "kit/wl_window.h"
 
-bool PlatformOpenWindow(const KitSettings& settings) { return Sdl2OpenWindow(settings); }
+namespace {
 
-void PlatformCloseWindow() { Sdl2CloseWindow(); }
+enum class WindowSystem { kSdl2, kWayland };
 
-void PlatformPumpEvents() { Sdl2PumpEvents(); }
+WindowSystem g_system = WindowSystem::kSdl2;
 
-void PlatformPresent(const DrawScreen& screen) { Sdl2Present(screen); }
+bool IsSet(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] != '\0';
+}
+
+WindowSystem ChooseWindowSystem() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  if (driver != nullptr && driver[0] != '\0') {
+    return std::strcmp(driver, "wayland") == 0 ? WindowSystem::kWayland : WindowSystem::kSdl2;
+  }
+  const bool wayland = IsSet("WAYLAND_DISPLAY") || IsSet("WAYLAND_SOCKET");
+  return wayland && !IsSet("DISPLAY") ? WindowSystem::kWayland : WindowSystem::kSdl2;
+}
+
+}  // namespace
+
+bool PlatformOpenWindow(const KitSettings& settings) {
+  g_system = ChooseWindowSystem();
+  if (g_system == WindowSystem::kWayland) return WlOpenWindow(settings);
+  return Sdl2OpenWindow(settings);
+}
+
+void PlatformCloseWindow() {
+  if (g_system == WindowSystem::kWayland) {
+    WlCloseWindow();
+  } else {
+    Sdl2CloseWindow();
+  }
+}
+
+void PlatformPumpEvents() {
+  if (g_system == WindowSystem::kWayland) {
+    WlPumpEvents();
+  } else {
+    Sdl2PumpEvents();
+  }
+}
+
+void PlatformPresent(const DrawScreen& screen) {
+  if (g_system == WindowSystem::kWayland) {
+    WlPresent(screen);
+  } else {
+    Sdl2Present(screen);
+  }
+}
 
 int64_t PlatformNowNs() {
   timespec now{};

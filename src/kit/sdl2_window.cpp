@@ -1,7 +1,7 @@
 // The SDL2 side of the Linux platform: one fixed-size window, its events and keys turned into
 // DirectInput scan codes, and its picture put in place by XPutImage on X11 (x11_present.cpp).
 //
-// Needs: SDL2 with a real video driver (X11 or Wayland).
+// Needs: SDL2 with a real video driver (X11; Wayland is the kit's own, wl_window.cpp).
 // Cannot: run without a display. Unless SDL_VIDEODRIVER names a driver, the kit offers SDL only the
 // drivers that can show a window here, so with no display it fails at once with one line saying
 // why, instead of running forever in SDL's invisible "offscreen" driver.
@@ -42,21 +42,14 @@ bool IsSet(const char* variable) {
   return value != nullptr && value[0] != '\0';
 }
 
-// libwayland finds a compositor through WAYLAND_SOCKET, an absolute WAYLAND_DISPLAY or a socket in
-// XDG_RUNTIME_DIR. With none of them it prints an error of its own to stderr before failing.
-bool WaylandCanConnect() {
-  const char* display = std::getenv("WAYLAND_DISPLAY");
-  return IsSet("WAYLAND_SOCKET") || IsSet("XDG_RUNTIME_DIR") ||
-         (display != nullptr && display[0] == '/');
-}
-
 // The drivers SDL would try on its own, in its order, less those that cannot show a window here.
+// SDL's Wayland driver draws through OpenGL and shows nothing: the kit's own Wayland window
+// (wl_window.cpp) takes that case before SDL is started.
 std::string VisibleDriverList() {
   std::string list;
   for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
     const char* driver = SDL_GetVideoDriver(i);
-    if (IsInvisibleDriver(driver)) continue;
-    if (std::strcmp(driver, "wayland") == 0 && !WaylandCanConnect()) continue;
+    if (IsInvisibleDriver(driver) || std::strcmp(driver, "wayland") == 0) continue;
     if (!list.empty()) list += ',';
     list += driver;
   }

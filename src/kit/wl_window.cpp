@@ -1,0 +1,474 @@
+// The native Wayland window: registry, an xdg toplevel of fixed size, its decorations and the
+// shared-memory buffers the draw screen is copied into. Keys are in wl_keyboard.cpp.
+//
+// Needs: libwayland-client and a compositor offering wl_compositor, wl_shm (XRGB8888, which every
+// compositor must take) and xdg_wm_base. Title bars come from the compositor through
+// zxdg_decoration_manager_v1 or, where it offers none (GNOME), from libdecor, whose plugins are
+// only loaded then. Cannot: draw through OpenGL (no libGL, libEGL or Mesa is ever loaded), scale
+// for high-density outputs, or change size.
+#include "kit/wl_window.h"
+
+#include <fcntl.h>
+#include <libdecor.h>
+#include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "kit/cp932_utf8.h"
+#include "kit/platform.h"
+#include "xdg-decoration-unstable-v1-client.h"
+#include "xdg-shell-client.h"
+
+namespace {
+
+constexpr const char* kAppId = "corvantis";
+constexpr const char* kCannotOpen = "cannot open a window";
+// How long the compositor may take to answer at start-up before the kit gives up on it.
+constexpr int64_t kAnswerTimeoutNs = 5 * kNsPerSecond;
+constexpr int kBufferCount = 2;
+constexpr uint32_t kWmBaseVersion = 1;
+constexpr uint32_t kSeatVersion = 4;
+constexpr uint32_t kCompositorVersion = 4;  // damage in buffer pixels
+// XRGB8888's unused byte, set in every pixel sent: Weston 10's pixman renderer reads it as alpha
+// and shows a window whose unused bytes are 0 as black.
+constexpr uint32_t kUnusedByteSet = 0xFF000000u;
+
+struct Buffer {
+  wl_buffer* buffer = nullptr;
+  uint32_t* pixels = nullptr;
+  bool held = false;  // attached and not yet released: the compositor may be reading it
+};
+
+struct Window {
+  wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
+  wl_compositor* compositor = nullptr;
+  wl_shm* shm = nullptr;
+  xdg_wm_base* wm_base = nullptr;
+  zxdg_decoration_manager_v1* decoration_manager = nullptr;
+  wl_surface* surface = nullptr;
+  xdg_surface* shell_surface = nullptr;
+  xdg_toplevel* toplevel = nullptr;
+  zxdg_toplevel_decoration_v1* decoration = nullptr;
+  libdecor* decor = nullptr;
+  libdecor_frame* frame = nullptr;
+  void* mapping = nullptr;
+  size_t mapping_size = 0;
+  Buffer buffers[kBufferCount];
+  int width = 0;
+  int height = 0;
+  bool configured = false;
+  bool mapped = false;           // a frame has been attached
+  bool present_waiting = false;  // a frame found every buffer held; shown on the next release
+};
+
+Window g_wl;
+
+// SIGTERM and SIGINT become a quit request at the next pump, as SDL makes them one on X11.
+volatile sig_atomic_t g_signal_quit = 0;
+struct sigaction g_old_term {};
+struct sigaction g_old_int {};
+
+void OnQuitSignal(int /*signal*/) { g_signal_quit = 1; }
+
+void CatchQuitSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, &g_old_term);
+  sigaction(SIGINT, &action, &g_old_int);
+}
+
+void RestoreQuitSignals() {
+  sigaction(SIGTERM, &g_old_term, nullptr);
+  sigaction(SIGINT, &g_old_int, nullptr);
+  g_signal_quit = 0;
+}
+
+// --- the registry and the shell ------------------------------------------------------------------
+
+void OnPing(void* /*data*/, xdg_wm_base* wm_base, uint32_t serial) {
+  xdg_wm_base_pong(wm_base, serial);
+}
+
+constexpr xdg_wm_base_listener kWmBaseListener = {OnPing};
+
+uint32_t Lower(uint32_t a, uint32_t b) { return a < b ? a : b; }
+
+void OnGlobal(void* /*data*/, wl_registry* registry, uint32_t name, const char* interface,
+              uint32_t version) {
+  const std::string which = interface;
+  if (which == wl_compositor_interface.name && g_wl.compositor == nullptr) {
+    g_wl.compositor = static_cast<wl_compositor*>(wl_registry_bind(
+        registry, name, &wl_compositor_interface, Lower(version, kCompositorVersion)));
+  } else if (which == wl_shm_interface.name && g_wl.shm == nullptr) {
+    g_wl.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
+  } else if (which == xdg_wm_base_interface.name && g_wl.wm_base == nullptr) {
+    g_wl.wm_base = static_cast<xdg_wm_base*>(
+        wl_registry_bind(registry, name, &xdg_wm_base_interface, kWmBaseVersion));
+    xdg_wm_base_add_listener(g_wl.wm_base, &kWmBaseListener, nullptr);
+  } else if (which == zxdg_decoration_manager_v1_interface.name &&
+             g_wl.decoration_manager == nullptr) {
+    g_wl.decoration_manager = static_cast<zxdg_decoration_manager_v1*>(
+        wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
+  } else if (which == wl_seat_interface.name) {
+    WlWatchSeat(static_cast<wl_seat*>(
+        wl_registry_bind(registry, name, &wl_seat_interface, Lower(version, kSeatVersion))));
+  }
+}
+
+void OnGlobalRemove(void* /*data*/, wl_registry* /*registry*/, uint32_t /*name*/) {}
+
+constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+
+void OnSurfaceConfigure(void* /*data*/, xdg_surface* surface, uint32_t serial) {
+  xdg_surface_ack_configure(surface, serial);
+  g_wl.configured = true;
+}
+
+constexpr xdg_surface_listener kSurfaceListener = {OnSurfaceConfigure};
+
+// The size the compositor suggests is ignored: the window keeps the size it asked for.
+void OnToplevelConfigure(void* /*data*/, xdg_toplevel* /*toplevel*/, int32_t /*width*/,
+                         int32_t /*height*/, wl_array* /*states*/) {}
+
+void OnToplevelClose(void* /*data*/, xdg_toplevel* /*toplevel*/) { KitOnQuitRequest(); }
+
+// Bound at version 1: the later events are never sent.
+constexpr xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose, nullptr,
+                                                     nullptr};
+
+// --- libdecor, where the compositor draws no title bar -------------------------------------------
+
+void OnDecorError(libdecor* /*context*/, libdecor_error /*error*/, const char* message) {
+  KitLog("libdecor", message);
+}
+
+libdecor_interface g_decor_listener = {OnDecorError, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr,      nullptr, nullptr, nullptr, nullptr};
+
+void OnFrameConfigure(libdecor_frame* frame, libdecor_configuration* configuration,
+                      void* /*data*/) {
+  libdecor_state* state = libdecor_state_new(g_wl.width, g_wl.height);
+  libdecor_frame_commit(frame, state, configuration);
+  libdecor_state_free(state);
+  // Redrawn title bars go with a commit of the window; before the first frame is attached, a
+  // commit would be an empty one, which unmaps an xdg surface and asks for a new first configure.
+  if (g_wl.mapped) wl_surface_commit(g_wl.surface);
+  g_wl.configured = true;
+}
+
+void OnFrameClose(libdecor_frame* /*frame*/, void* /*data*/) { KitOnQuitRequest(); }
+
+void OnFrameCommit(libdecor_frame* /*frame*/, void* /*data*/) { wl_surface_commit(g_wl.surface); }
+
+void OnFrameDismissPopup(libdecor_frame* /*frame*/, const char* /*seat*/, void* /*data*/) {}
+
+libdecor_frame_interface g_frame_listener = {
+    OnFrameConfigure, OnFrameClose, OnFrameCommit, OnFrameDismissPopup,
+    nullptr,          nullptr,      nullptr,       nullptr,
+    nullptr,          nullptr,      nullptr,       nullptr,
+    nullptr,          nullptr};
+
+// --- waiting for the compositor, within a bound --------------------------------------------------
+
+// Reads and handles what the compositor sends until `done` holds, the deadline passes or the
+// connection fails.
+bool DispatchUntil(const bool& done, int64_t deadline_ns) {
+  const int fd = wl_display_get_fd(g_wl.display);
+  for (;;) {
+    // Listeners set `done` while events are dispatched.
+    while (wl_display_prepare_read(g_wl.display) != 0) {
+      if (wl_display_dispatch_pending(g_wl.display) < 0) return false;
+    }
+    if (done) {
+      wl_display_cancel_read(g_wl.display);
+      return true;
+    }
+    wl_display_flush(g_wl.display);
+    const int64_t left_ns = deadline_ns - PlatformNowNs();
+    if (left_ns <= 0) {
+      wl_display_cancel_read(g_wl.display);
+      return false;
+    }
+    pollfd readable = {fd, POLLIN, 0};
+    if (poll(&readable, 1, static_cast<int>(left_ns / kNsPerMs) + 1) <= 0) {
+      wl_display_cancel_read(g_wl.display);
+      continue;
+    }
+    if (wl_display_read_events(g_wl.display) < 0) return false;
+    if (wl_display_dispatch_pending(g_wl.display) < 0) return false;
+  }
+}
+
+void OnSyncDone(void* data, wl_callback* callback, uint32_t /*time*/) {
+  *static_cast<bool*>(data) = true;
+  wl_callback_destroy(callback);
+}
+
+constexpr wl_callback_listener kSyncListener = {OnSyncDone};
+
+// Like wl_display_roundtrip, but giving up at the deadline.
+bool Roundtrip(int64_t deadline_ns) {
+  bool done = false;
+  wl_callback* callback = wl_display_sync(g_wl.display);
+  wl_callback_add_listener(callback, &kSyncListener, &done);
+  if (DispatchUntil(done, deadline_ns)) return true;
+  if (!done) wl_callback_destroy(callback);
+  return false;
+}
+
+// --- buffers -------------------------------------------------------------------------------------
+
+void OnBufferRelease(void* data, wl_buffer* /*buffer*/) {
+  static_cast<Buffer*>(data)->held = false;
+  if (g_wl.present_waiting) {
+    g_wl.present_waiting = false;
+    KitOnExposed();  // the core presents the latest frame at its next pump
+  }
+}
+
+constexpr wl_buffer_listener kBufferListener = {OnBufferRelease};
+
+// Both buffers in one memfd mapping; the pool is only needed while the buffers are made.
+const char* MakeBuffers() {
+  const int stride = g_wl.width * static_cast<int>(sizeof(uint32_t));
+  const size_t buffer_size = static_cast<size_t>(stride) * static_cast<size_t>(g_wl.height);
+  g_wl.mapping_size = buffer_size * kBufferCount;
+  const int fd = memfd_create("corvantis-frames", MFD_CLOEXEC);
+  if (fd < 0) return "memfd_create failed";
+  if (ftruncate(fd, static_cast<off_t>(g_wl.mapping_size)) != 0) {
+    close(fd);
+    return "cannot size the frame buffers' shared memory";
+  }
+  void* mapping = mmap(nullptr, g_wl.mapping_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (mapping == MAP_FAILED) {
+    close(fd);
+    return "cannot map the frame buffers' shared memory";
+  }
+  g_wl.mapping = mapping;
+  wl_shm_pool* pool = wl_shm_create_pool(g_wl.shm, fd, static_cast<int32_t>(g_wl.mapping_size));
+  for (int i = 0; i < kBufferCount; ++i) {
+    Buffer& buffer = g_wl.buffers[i];
+    const size_t offset = buffer_size * static_cast<size_t>(i);
+    buffer.pixels = static_cast<uint32_t*>(mapping) + offset / sizeof(uint32_t);
+    buffer.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(offset), g_wl.width,
+                                              g_wl.height, stride, WL_SHM_FORMAT_XRGB8888);
+    wl_buffer_add_listener(buffer.buffer, &kBufferListener, &buffer);
+  }
+  wl_shm_pool_destroy(pool);
+  close(fd);
+  return nullptr;
+}
+
+Buffer* FreeBuffer() {
+  for (Buffer& buffer : g_wl.buffers) {
+    if (!buffer.held) return &buffer;
+  }
+  return nullptr;
+}
+
+void Show(Buffer& buffer) {
+  wl_surface_attach(g_wl.surface, buffer.buffer, 0, 0);
+  if (wl_surface_get_version(g_wl.surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
+    wl_surface_damage_buffer(g_wl.surface, 0, 0, g_wl.width, g_wl.height);
+  } else {
+    wl_surface_damage(g_wl.surface, 0, 0, g_wl.width, g_wl.height);
+  }
+  wl_surface_commit(g_wl.surface);
+  buffer.held = true;
+  g_wl.mapped = true;
+}
+
+// --- the window ----------------------------------------------------------------------------------
+
+void MakeShellToplevel(const KitSettings& settings, const std::string& title) {
+  g_wl.shell_surface = xdg_wm_base_get_xdg_surface(g_wl.wm_base, g_wl.surface);
+  xdg_surface_add_listener(g_wl.shell_surface, &kSurfaceListener, nullptr);
+  g_wl.toplevel = xdg_surface_get_toplevel(g_wl.shell_surface);
+  xdg_toplevel_add_listener(g_wl.toplevel, &kToplevelListener, nullptr);
+  xdg_toplevel_set_title(g_wl.toplevel, title.c_str());
+  xdg_toplevel_set_app_id(g_wl.toplevel, kAppId);
+  xdg_toplevel_set_min_size(g_wl.toplevel, settings.width, settings.height);
+  xdg_toplevel_set_max_size(g_wl.toplevel, settings.width, settings.height);
+  if (!settings.windowed) xdg_toplevel_set_fullscreen(g_wl.toplevel, nullptr);
+  g_wl.decoration =
+      zxdg_decoration_manager_v1_get_toplevel_decoration(g_wl.decoration_manager, g_wl.toplevel);
+  zxdg_toplevel_decoration_v1_set_mode(g_wl.decoration,
+                                       ZXDG_TOPLEVEL_DECORATION_V1_MODE_SERVER_SIDE);
+  wl_surface_commit(g_wl.surface);  // no buffer yet: asks for the first configure
+}
+
+bool MakeDecoratedFrame(const KitSettings& settings, const std::string& title) {
+  g_wl.decor = libdecor_new(g_wl.display, &g_decor_listener);
+  if (g_wl.decor == nullptr) return false;
+  g_wl.frame = libdecor_decorate(g_wl.decor, g_wl.surface, &g_frame_listener, nullptr);
+  if (g_wl.frame == nullptr) return false;
+  libdecor_frame_set_title(g_wl.frame, title.c_str());
+  libdecor_frame_set_app_id(g_wl.frame, kAppId);
+  libdecor_frame_set_min_content_size(g_wl.frame, settings.width, settings.height);
+  libdecor_frame_set_max_content_size(g_wl.frame, settings.width, settings.height);
+  libdecor_frame_unset_capabilities(g_wl.frame, LIBDECOR_ACTION_RESIZE);
+  if (!settings.windowed) libdecor_frame_set_fullscreen(g_wl.frame, nullptr);
+  libdecor_frame_map(g_wl.frame);
+  return true;
+}
+
+const char* MissingGlobal() {
+  if (g_wl.compositor == nullptr) return "the Wayland compositor offers no wl_compositor";
+  if (g_wl.shm == nullptr) return "the Wayland compositor offers no wl_shm";
+  if (g_wl.wm_base == nullptr) return "the Wayland compositor offers no xdg_wm_base";
+  return nullptr;
+}
+
+// Everything up to a configured window showing a black first frame; the reason if not.
+const char* OpenAll(const KitSettings& settings) {
+  const int64_t deadline = PlatformNowNs() + kAnswerTimeoutNs;
+  g_wl.registry = wl_display_get_registry(g_wl.display);
+  wl_registry_add_listener(g_wl.registry, &kRegistryListener, nullptr);
+  if (!Roundtrip(deadline)) return "the Wayland compositor did not answer";
+  if (const char* missing = MissingGlobal()) return missing;
+  g_wl.width = settings.width;
+  g_wl.height = settings.height;
+  if (const char* failed = MakeBuffers()) return failed;
+  g_wl.surface = wl_compositor_create_surface(g_wl.compositor);
+  const std::string title = Cp932ToUtf8(settings.title_cp932);
+  if (g_wl.decoration_manager != nullptr) {
+    MakeShellToplevel(settings, title);
+  } else if (!MakeDecoratedFrame(settings, title)) {
+    return "libdecor cannot decorate the window";
+  }
+  if (!DispatchUntil(g_wl.configured, deadline)) {
+    return "the Wayland compositor never configured the window";
+  }
+  Buffer& first = g_wl.buffers[0];  // black: maps the window
+  const size_t pixel_count = static_cast<size_t>(g_wl.width) * static_cast<size_t>(g_wl.height);
+  std::fill(first.pixels, first.pixels + pixel_count, kUnusedByteSet);
+  Show(first);
+  if (!Roundtrip(deadline)) return "the Wayland compositor refused the window's first frame";
+  return nullptr;
+}
+
+void DestroyAll() {
+  if (g_wl.frame != nullptr) libdecor_frame_unref(g_wl.frame);
+  if (g_wl.decor != nullptr) libdecor_unref(g_wl.decor);
+  if (g_wl.decoration != nullptr) zxdg_toplevel_decoration_v1_destroy(g_wl.decoration);
+  if (g_wl.toplevel != nullptr) xdg_toplevel_destroy(g_wl.toplevel);
+  if (g_wl.shell_surface != nullptr) xdg_surface_destroy(g_wl.shell_surface);
+  if (g_wl.surface != nullptr) wl_surface_destroy(g_wl.surface);
+  for (Buffer& buffer : g_wl.buffers) {
+    if (buffer.buffer != nullptr) wl_buffer_destroy(buffer.buffer);
+  }
+  if (g_wl.mapping != nullptr) munmap(g_wl.mapping, g_wl.mapping_size);
+  WlReleaseSeat();
+  if (g_wl.decoration_manager != nullptr)
+    zxdg_decoration_manager_v1_destroy(g_wl.decoration_manager);
+  if (g_wl.wm_base != nullptr) xdg_wm_base_destroy(g_wl.wm_base);
+  if (g_wl.shm != nullptr) wl_shm_destroy(g_wl.shm);
+  if (g_wl.compositor != nullptr) wl_compositor_destroy(g_wl.compositor);
+  if (g_wl.registry != nullptr) wl_registry_destroy(g_wl.registry);
+  if (g_wl.display != nullptr) {
+    wl_display_flush(g_wl.display);
+    wl_display_disconnect(g_wl.display);
+  }
+  g_wl = Window{};
+}
+
+// libwayland's own messages (a protocol error, say) go to the kit's log, so that a failed start
+// still prints only the kit's one line.
+void LogFromLibwayland(const char* format, va_list arguments) {
+  char message[256];
+  std::vsnprintf(message, sizeof message, format, arguments);
+  message[std::strcspn(message, "\n")] = '\0';
+  KitLog("libwayland", message);
+}
+
+}  // namespace
+
+bool WlOpenWindow(const KitSettings& settings) {
+  wl_log_set_handler_client(LogFromLibwayland);
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  const std::string display_name = name != nullptr && name[0] != '\0' ? name : "wayland-0";
+  // libwayland would print a line of its own before failing: the kit's one line says it instead.
+  if (std::getenv("WAYLAND_SOCKET") == nullptr && !display_name.starts_with('/') &&
+      std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+    const std::string why =
+        "XDG_RUNTIME_DIR is not set, so the Wayland socket " + display_name + " cannot be found";
+    KitReportStartFailure(kCannotOpen, why.c_str());
+    return false;
+  }
+  g_wl.display = wl_display_connect(nullptr);
+  if (g_wl.display == nullptr) {
+    const std::string why = "no Wayland compositor answered at " + display_name;
+    KitReportStartFailure(kCannotOpen, why.c_str());
+    return false;
+  }
+  if (const char* failed = OpenAll(settings)) {
+    KitReportStartFailure(kCannotOpen, failed);
+    DestroyAll();
+    return false;
+  }
+  CatchQuitSignals();
+  KitLog("presenting with", g_wl.decor != nullptr
+                                ? "Wayland shared memory, libdecor's title bar"
+                                : "Wayland shared memory, the compositor's title bar");
+  return true;
+}
+
+void WlCloseWindow() {
+  DestroyAll();
+  RestoreQuitSignals();
+}
+
+void WlPumpEvents() {
+  if (g_signal_quit != 0) KitOnQuitRequest();
+  if (g_wl.decor != nullptr) {
+    if (libdecor_dispatch(g_wl.decor, 0) >= 0) return;
+  } else {
+    wl_display_dispatch_pending(g_wl.display);
+    if (wl_display_prepare_read(g_wl.display) == 0) {
+      pollfd readable = {wl_display_get_fd(g_wl.display), POLLIN, 0};
+      if (poll(&readable, 1, 0) > 0) {
+        wl_display_read_events(g_wl.display);
+      } else {
+        wl_display_cancel_read(g_wl.display);
+      }
+    }
+    wl_display_dispatch_pending(g_wl.display);
+    if (wl_display_flush(g_wl.display) >= 0 || errno == EAGAIN) {
+      if (wl_display_get_error(g_wl.display) == 0) return;
+    }
+  }
+  // The compositor is gone or ended the connection: nothing can be shown any more.
+  KitLog("the Wayland connection failed", std::strerror(wl_display_get_error(g_wl.display)));
+  KitOnQuitRequest();
+}
+
+void WlPresent(const DrawScreen& screen) {
+  Buffer* buffer = FreeBuffer();
+  if (buffer == nullptr) {
+    g_wl.present_waiting = true;
+    return;
+  }
+  const int width = screen.width < g_wl.width ? screen.width : g_wl.width;
+  const int height = screen.height < g_wl.height ? screen.height : g_wl.height;
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* from =
+        screen.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(screen.width);
+    uint32_t* to = buffer->pixels + static_cast<size_t>(y) * static_cast<size_t>(g_wl.width);
+    for (int x = 0; x < width; ++x) to[x] = from[x] | kUnusedByteSet;
+  }
+  Show(*buffer);
+  wl_display_flush(g_wl.display);
+}
