@@ -211,7 +211,7 @@ def wait_for_window(dpy, program, limit_s):
     raise RuntimeError(f"{program.label}: no window after {limit_s} s")
 
 
-def startup_and_escape(dpy, program):
+def startup_and_escape(dpy, program, shown=lattice_shown):
     """Milliseconds from exec to the lattice on screen, and from Escape to the process's exit."""
     started = time.monotonic()
     program.start()
@@ -225,7 +225,7 @@ def startup_and_escape(dpy, program):
             if win is None:
                 found = find_window(dpy, program.title)
                 win = client_area(found) if found is not None else None
-            if win is not None and lattice_shown(dpy, win):
+            if win is not None and shown(dpy, win):
                 break
             time.sleep(0.001)
         startup_ms = (time.monotonic() - started) * 1000
@@ -343,6 +343,94 @@ def callgrind_table(dpy, corvantis, floor, durations):
     return result
 
 
+# ---- other X depths: corvantis alone on an Xvfb of each depth, on the visual SDL picks ----
+
+DEPTHS = (8, 15, 16, 24, 30)
+CLASS_NAMES = {X.StaticGray: "StaticGray", X.GrayScale: "GrayScale", X.StaticColor: "StaticColor",
+               X.PseudoColor: "PseudoColor", X.TrueColor: "TrueColor", X.DirectColor: "DirectColor"}
+
+
+def start_xvfb(depth):
+    """An Xvfb of the given depth on a display number it picks itself; (process, DISPLAY)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                               f"1920x1080x{depth}", "-nolisten", "tcp"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    if not number.isdigit():
+        server.kill()
+        server.wait()
+        raise RuntimeError(f"Xvfb did not start at depth {depth}")
+    return server, ":" + number
+
+
+def lattice_values_shown(dpy, win):
+    """The lattice in two distinct pixel values of the window's own depth; that they are white
+    and black through the colormap is the end-to-end suite's check."""
+    try:
+        info = dpy.display.info
+        order = "little" if info.image_byte_order == X.LSBFirst else "big"
+        lit, dark = set(), set()
+        for y, expected in CHECK_ROWS.items():
+            image = win.get_image(0, y, WIDTH, 1, X.ZPixmap, 0xFFFFFFFF)
+            step = next(f.bits_per_pixel for f in info.pixmap_formats
+                        if f.depth == image.depth) // 8
+            for x, want in enumerate(expected):
+                value = int.from_bytes(image.data[x * step:(x + 1) * step], order)
+                (lit if want else dark).add(value)
+        return len(lit) == 1 and len(dark) == 1 and lit != dark
+    except Exception:  # not yet viewable
+        return False
+
+
+def alone(dpy, program, warmup_s, window_s):
+    """CPU share and peak RSS of the program running by itself, and its window's visual class."""
+    program.start()
+    try:
+        win = wait_for_window(dpy, program, WINDOW_WAIT_S)
+        visual = win.get_attributes().visual
+        kind = next(CLASS_NAMES[v.visual_class] for d in dpy.screen().allowed_depths
+                    for v in d.visuals if v.visual_id == visual)
+        time.sleep(warmup_s)
+        before, t0 = cpu_ns(program.pids()), time.monotonic()
+        time.sleep(window_s)
+        share = (cpu_ns(program.pids()) - before) / ((time.monotonic() - t0) * 1e9) * 100
+        return share, peak_rss_kib(program.pids()) / 1024, kind
+    finally:
+        program.stop()
+
+
+def depth_table(corvantis_path, title, rounds, window_s):
+    rows = {}
+    for depth in DEPTHS:
+        server, name = start_xvfb(depth)
+        try:
+            dpy = xdisplay.Display(name)
+            program = Program(f"corvantis at depth {depth}", [corvantis_path], title,
+                              env={"DISPLAY": name})
+            ups = [startup_and_escape(dpy, program, lattice_values_shown)[0]
+                   for _ in range(max(rounds, 1) * 2 - 1)]
+            runs = [alone(dpy, program, 3, window_s) for _ in range(rounds)]
+            dpy.close()
+        finally:
+            server.terminate()
+            server.wait()
+        rows[depth] = (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs),
+                       statistics.median(ups), runs[0][2], [r[0] for r in runs])
+    base = rows[24][0]
+    print()
+    print("Other X depths: corvantis alone on an Xvfb of each depth, on the visual SDL picks there")
+    print(f"{'depth':>5} {'visual':<12} {'CPU %':>6} {'x d24':>6} {'peak RSS MiB':>12} "
+          f"{'start-up ms':>11}  goal: CPU <= 1.2x depth 24's")
+    for depth, (cpu, rss, up, kind, cpus) in rows.items():
+        times = ratio(cpu, base)
+        met = verdict(times is not None and times <= 1.2)
+        print(f"{depth:>5} {kind:<12} {fmt(cpu, 2):>6} {fmt(times, 2):>6} {fmt(rss):>12} "
+              f"{fmt(up):>11}  {met} (rounds {', '.join(f'{c:.2f}' for c in cpus)})")
+
+
 # ---- the table ----
 
 def fmt(value, digits=1):
@@ -368,6 +456,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--window", type=float, default=20, help="seconds of CPU sampling")
     parser.add_argument("--long", action="store_true", help="a 10-minute frame-interval run")
+    parser.add_argument("--depths", action="store_true",
+                        help="adds corvantis alone on Xvfb servers of depths 8 to 30")
     args = parser.parse_args()
 
     title = "Corvantis\u3000ver0.01"
@@ -489,6 +579,8 @@ def main():
               f"{fmt(w_cpu, 2)}% ({fmt(ratio(w_cpu, f_cpu), 2)}x floor), peak RSS {fmt(w_rss)} "
               f"MiB ({fmt(ratio(w_rss, f_rss), 2)}x), start-up {fmt(w_up)} ms "
               f"({fmt(ratio(w_up, f_up), 2)}x), Escape {fmt(med_timing('wine', 1))} ms")
+    if args.depths:
+        depth_table(args.corvantis, title, args.rounds, args.window)
     return 0
 
 
