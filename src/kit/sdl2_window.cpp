@@ -246,6 +246,31 @@ bool PrepareSdlSurface(SDL_Window* window) {
   return false;
 }
 
+SDL_Window* CreateHiddenWindow(const KitSettings& settings) {
+  const std::string title = Cp932ToUtf8(settings.title_cp932);
+  const Uint32 flags = SDL_WINDOW_HIDDEN | (settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN);
+  return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                          settings.width, settings.height, flags);
+}
+
+// SDL puts its windows on a visual of its own choosing (DirectColor first). On an 8-bit screen
+// only the default visual shows right without a window manager, so the window is made again on
+// it, unless SDL_VIDEO_X11_WINDOW_VISUALID names one.
+SDL_Window* OnAVisualTheScreenShows(SDL_Window* window, const KitSettings& settings) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return window;
+  }
+  const VisualID visual = VisualToReopenOn(info.info.x11.display, info.info.x11.window);
+  if (visual == 0 ||
+      SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(visual).c_str()) != SDL_TRUE) {
+    return window;
+  }
+  SDL_DestroyWindow(window);
+  return CreateHiddenWindow(settings);
+}
+
 // On X11, the presenter on the window's own display connection; elsewhere SDL's window surface.
 bool PreparePresenting(SDL_Window* window, const KitSettings& settings) {
   SDL_SysWMinfo info;
@@ -292,10 +317,8 @@ bool Sdl2OpenWindow(const KitSettings& settings) {
     return false;
   }
   SDL_StopTextInput();  // key codes are all the kit reads; no input method needed
-  const std::string title = Cp932ToUtf8(settings.title_cp932);
-  const Uint32 flags = SDL_WINDOW_HIDDEN | (settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN);
-  g_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              settings.width, settings.height, flags);
+  g_window = CreateHiddenWindow(settings);
+  if (g_window != nullptr) g_window = OnAVisualTheScreenShows(g_window, settings);
   if (g_window == nullptr) {
     KitReportStartFailure("cannot open a window", SDL_GetError());
     SDL_Quit();

@@ -96,12 +96,27 @@ bool AllocateCube(Display* display, Colormap colormap, int levels, PixelMap& map
   return true;
 }
 
-bool MakePixelMap(Display* display, const XWindowAttributes& attributes, PixelMap& map,
-                  std::string& why) {
+// The cube's colours for an indexed visual: from the screen's default colormap when the window is
+// on the default visual (the window then takes that colormap, which the screen shows it through
+// with or without a window manager), else, or when the default one is full, from its own.
+bool AllocateIndexedColors(Display* display, Window window, const XWindowAttributes& attributes,
+                           PixelMap& map) {
+  const int levels = CubeLevels(attributes.visual->map_entries);
+  if (levels == 0) return false;
+  const Colormap shared = DefaultColormapOfScreen(attributes.screen);
+  if (attributes.visual == DefaultVisualOfScreen(attributes.screen) &&
+      attributes.colormap != shared && AllocateCube(display, shared, levels, map)) {
+    XSetWindowColormap(display, window, shared);
+    return true;
+  }
+  return AllocateCube(display, attributes.colormap, levels, map);
+}
+
+bool MakePixelMap(Display* display, Window window, const XWindowAttributes& attributes,
+                  PixelMap& map, std::string& why) {
   const Visual& visual = *attributes.visual;
   if (IsIndexed(visual.c_class)) {
-    const int levels = CubeLevels(visual.map_entries);
-    if (levels == 0 || !AllocateCube(display, attributes.colormap, levels, map)) {
+    if (!AllocateIndexedColors(display, window, attributes, map)) {
       why = "cannot allocate colours from the colormap of " + VisualName(attributes);
       return false;
     }
@@ -125,6 +140,17 @@ void DestroyImage(XImage* image) {
 
 }  // namespace
 
+VisualID VisualToReopenOn(Display* display, Window window) {
+  constexpr int kIndexedDepth = 8;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return 0;
+  Visual* preferred = DefaultVisualOfScreen(attributes.screen);
+  if (DefaultDepthOfScreen(attributes.screen) > kIndexedDepth || attributes.visual == preferred) {
+    return 0;
+  }
+  return XVisualIDFromVisual(preferred);
+}
+
 bool OpenX11Presenter(X11Presenter& presenter, Display* display, Window window, int width,
                       int height, std::string& why) {
   presenter = {};
@@ -146,7 +172,7 @@ bool OpenX11Presenter(X11Presenter& presenter, Display* display, Window window, 
   XSync(display, False);
   g_open_error = Success;
   XErrorHandler previous = XSetErrorHandler(CatchOpenError);
-  const bool mapped = MakePixelMap(display, attributes, presenter.map, why);
+  const bool mapped = MakePixelMap(display, window, attributes, presenter.map, why);
   GC gc = XCreateGC(display, window, 0, nullptr);
   // The X server paints exposed parts black at once; the kit repaints them from the draw screen.
   XSetWindowBackground(display, window, MapColor(presenter.map, 0));
@@ -217,8 +243,8 @@ void PresentX11(X11Presenter& presenter, const DrawScreen& screen) {
   if (image == nullptr) {
     PutXrgbWords(presenter, screen);
   } else if (screen.width == image->width && screen.height == image->height) {
-    ConvertPixels(screen.pixels.data(), screen.width, screen.height, presenter.map, presenter.layout,
-                  presenter.image_pixels.data());
+    ConvertPixels(screen.pixels.data(), screen.width, screen.height, presenter.map,
+                  presenter.layout, presenter.image_pixels.data());
     XPutImage(presenter.display, presenter.window, presenter.gc, image, 0, 0, 0, 0,
               static_cast<unsigned>(image->width), static_cast<unsigned>(image->height));
   }

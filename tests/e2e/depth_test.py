@@ -3,7 +3,9 @@
 # 15, 16, 24 and 30, its default visual class set with -cc, and the window put on that visual
 # through SDL's SDL_VIDEO_X11_WINDOW_VISUALID (by itself SDL takes DirectColor wherever the server
 # offers it). Each case checks the title, the lattice pixel for pixel through the window's
-# colormap (white: every channel at its maximum; black: zero) and Escape.
+# colormap (white: every channel at its maximum; black: zero) and Escape. One more case leaves
+# the choice to the kit on an 8-bit screen and reads what the screen shows through its installed
+# colormap, as a display with no window manager shows it.
 import sys
 
 import xharness as h
@@ -61,7 +63,25 @@ def run_case(options, name):
         d.close()
 
 
+def depth8_default(options):
+    with h.xvfb("1024x768x8") as display_name:
+        d = h.connect(display_name)
+        screen = d.screen()
+        with h.running([options.program], h.program_env(display_name)) as program:
+            window = h.wait_for_window(d, program)
+            attributes = window.get_attributes()
+            h.check(attributes.visual == screen.root_visual,
+                    f"the window has visual {attributes.visual:#x}, not the default")
+            h.wait_for_first_frame(d, window, corner=lambda d, w: h.colors_on_screen(d, w, 1, 1)[0])
+            h.expect_lattice(h.colors_on_screen(d, window), options.artifacts, "depth8_default")
+            h.point_at(display_name, window)
+            h.xdotool(display_name, "key", "Escape")
+            h.expect_clean_exit(program, "Escape")
+        d.close()
+
+
 CASES = {name: (lambda options, name=name: run_case(options, name)) for name in VISUALS}
+CASES["depth8_default"] = depth8_default
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "The real window on each kind of X visual."))

@@ -200,9 +200,9 @@ def channel_byte(value):
     return 0 if value == 0 else 255 if value == 0xFFFF else min(max(value >> 8, 1), 254)
 
 
-def window_pixels(d, window, width, height):
-    """The window's own pixel values, at whatever depth and bits a pixel its visual has."""
-    image = window.get_image(0, 0, width, height, X.ZPixmap, 0xFFFFFFFF)
+def pixel_values(d, drawable, x, y, width, height):
+    """A drawable's pixel values, at whatever depth and bits a pixel it has."""
+    image = drawable.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
     info = d.display.info
     layout = next(f for f in info.pixmap_formats if f.depth == image.depth)
     bits, pad = layout.bits_per_pixel, layout.scanline_pad
@@ -214,11 +214,19 @@ def window_pixels(d, window, width, height):
                            order) for y in range(height) for x in range(width)]
 
 
+def as_rgb(colormap, pixels):
+    values = sorted(set(pixels))
+    colors = colormap.query_colors(values)
+    rgb = {v: channel_byte(c.red) << 16 | channel_byte(c.green) << 8 | channel_byte(c.blue)
+           for v, c in zip(values, colors)}
+    return [rgb[p] for p in pixels]
+
+
 def colors_through_colormap(d, window, width=WIDTH, height=HEIGHT):
     """What the window shows as 0xRRGGBB, rows top to bottom, whatever its visual: each pixel value
     looked up in the window's colormap, so TrueColor, DirectColor and the indexed visuals read
     alike. Bits of the depth outside the colour masks are alpha and must be opaque."""
-    pixels = window_pixels(d, window, width, height)
+    pixels = pixel_values(d, window, 0, 0, width, height)
     attributes = window.get_attributes()
     visual = next(v for depth in d.screen().allowed_depths for v in depth.visuals
                   if v.visual_id == attributes.visual)
@@ -227,11 +235,16 @@ def colors_through_colormap(d, window, width=WIDTH, height=HEIGHT):
     if visual.visual_class in (X.TrueColor, X.DirectColor) and alpha:
         clear = sum(1 for p in pixels if p & alpha != alpha)
         check(clear == 0, f"{clear} pixels are not opaque (alpha mask {alpha:#x})")
-    values = sorted(set(pixels))
-    colors = attributes.colormap.query_colors(values)
-    rgb = {v: channel_byte(c.red) << 16 | channel_byte(c.green) << 8 | channel_byte(c.blue)
-           for v, c in zip(values, colors)}
-    return [rgb[p] for p in pixels]
+    return as_rgb(attributes.colormap, pixels)
+
+
+def colors_on_screen(d, window, width=WIDTH, height=HEIGHT):
+    """What the screen shows where the window is, as 0xRRGGBB: the root's pixel values through the
+    colormap installed, which on an 8-bit screen is the only one the screen can show."""
+    root = d.screen().root
+    origin = window.translate_coords(root, 0, 0)
+    pixels = pixel_values(d, root, -origin.x, -origin.y, width, height)
+    return as_rgb(root.list_installed_colormaps()[0], pixels)
 
 
 def on_lattice(x, y):
