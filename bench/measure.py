@@ -385,50 +385,65 @@ def lattice_values_shown(dpy, win):
         return False
 
 
-def alone(dpy, program, warmup_s, window_s):
-    """CPU share and peak RSS of the program running by itself, and its window's visual class."""
-    program.start()
+def visual_class(dpy, win):
+    visual = win.get_attributes().visual
+    return next(CLASS_NAMES[v.visual_class] for d in dpy.screen().allowed_depths
+                for v in d.visuals if v.visual_id == visual)
+
+
+def all_at_once(servers, warmup_s, window_s):
+    """CPU share, peak RSS and window visual of corvantis on every server at the same time, so
+    that the load of the moment weighs on every depth alike."""
+    for dpy, program in servers.values():
+        program.start()
     try:
-        win = wait_for_window(dpy, program, WINDOW_WAIT_S)
-        visual = win.get_attributes().visual
-        kind = next(CLASS_NAMES[v.visual_class] for d in dpy.screen().allowed_depths
-                    for v in d.visuals if v.visual_id == visual)
+        kinds = {depth: visual_class(dpy, wait_for_window(dpy, program, WINDOW_WAIT_S))
+                 for depth, (dpy, program) in servers.items()}
         time.sleep(warmup_s)
-        before, t0 = cpu_ns(program.pids()), time.monotonic()
+        before = {depth: cpu_ns(program.pids()) for depth, (_, program) in servers.items()}
+        t0 = time.monotonic()
         time.sleep(window_s)
-        share = (cpu_ns(program.pids()) - before) / ((time.monotonic() - t0) * 1e9) * 100
-        return share, peak_rss_kib(program.pids()) / 1024, kind
+        elapsed_ns = (time.monotonic() - t0) * 1e9
+        return {depth: ((cpu_ns(program.pids()) - before[depth]) / elapsed_ns * 100,
+                        peak_rss_kib(program.pids()) / 1024, kinds[depth])
+                for depth, (_, program) in servers.items()}
     finally:
-        program.stop()
+        for _, program in servers.values():
+            program.stop()
 
 
 def depth_table(corvantis_path, title, rounds, window_s):
-    rows = {}
-    for depth in DEPTHS:
-        server, name = start_xvfb(depth)
-        try:
-            dpy = xdisplay.Display(name)
-            program = Program(f"corvantis at depth {depth}", [corvantis_path], title,
-                              env={"DISPLAY": name})
-            ups = [startup_and_escape(dpy, program, lattice_values_shown)[0]
-                   for _ in range(max(rounds, 1) * 2 - 1)]
-            runs = [alone(dpy, program, 3, window_s) for _ in range(rounds)]
+    started = [start_xvfb(depth) for depth in DEPTHS]
+    try:
+        servers = {depth: (xdisplay.Display(name),
+                           Program(f"corvantis at depth {depth}", [corvantis_path], title,
+                                   env={"DISPLAY": name}))
+                   for depth, (_, name) in zip(DEPTHS, started)}
+        ups = {depth: [] for depth in DEPTHS}
+        for _ in range(max(rounds, 1) * 2 - 1):  # one program at a time, taking turns
+            for depth, (dpy, program) in servers.items():
+                ups[depth].append(startup_and_escape(dpy, program, lattice_values_shown)[0])
+        runs = [all_at_once(servers, 3, window_s) for _ in range(rounds)]
+        for dpy, _ in servers.values():
             dpy.close()
-        finally:
+    finally:
+        for server, _ in started:
             server.terminate()
             server.wait()
-        rows[depth] = (statistics.median(r[0] for r in runs), statistics.median(r[1] for r in runs),
-                       statistics.median(ups), runs[0][2], [r[0] for r in runs])
-    base = rows[24][0]
+    base = statistics.median(r[24][0] for r in runs)
     print()
-    print("Other X depths: corvantis alone on an Xvfb of each depth, on the visual SDL picks there")
+    print("Other X depths: corvantis on an Xvfb of each depth, on the visual SDL picks there, all")
+    print("at once for CPU and RSS")
     print(f"{'depth':>5} {'visual':<12} {'CPU %':>6} {'x d24':>6} {'peak RSS MiB':>12} "
           f"{'start-up ms':>11}  goal: CPU <= 1.2x depth 24's")
-    for depth, (cpu, rss, up, kind, cpus) in rows.items():
+    for depth in DEPTHS:
+        cpus = [r[depth][0] for r in runs]
+        cpu, rss = statistics.median(cpus), statistics.median(r[depth][1] for r in runs)
         times = ratio(cpu, base)
         met = verdict(times is not None and times <= 1.2)
-        print(f"{depth:>5} {kind:<12} {fmt(cpu, 2):>6} {fmt(times, 2):>6} {fmt(rss):>12} "
-              f"{fmt(up):>11}  {met} (rounds {', '.join(f'{c:.2f}' for c in cpus)})")
+        print(f"{depth:>5} {runs[0][depth][2]:<12} {fmt(cpu, 2):>6} {fmt(times, 2):>6} "
+              f"{fmt(rss):>12} {fmt(statistics.median(ups[depth])):>11}  {met} "
+              f"(rounds {', '.join(f'{c:.2f}' for c in cpus)})")
 
 
 # ---- the table ----
