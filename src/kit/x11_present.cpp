@@ -6,6 +6,8 @@
 // write; the open says so, before the window is shown.
 #include "kit/x11_present.h"
 
+#include <X11/Xutil.h>
+
 #include <bit>
 #include <cstddef>
 
