@@ -5,7 +5,7 @@
 # offers it). Each case checks the title, the lattice pixel for pixel through the window's
 # colormap (white: every channel at its maximum; black: zero) and Escape. One more case leaves
 # the choice to the kit on an 8-bit screen and reads what the screen shows through its installed
-# colormap, as a display with no window manager shows it.
+# colormap, as a display with no window manager shows it, black and white at pixels of its own.
 import sys
 
 import xharness as h
@@ -64,7 +64,8 @@ def run_case(options, name):
 
 
 def depth8_default(options):
-    with h.xvfb("1024x768x8") as display_name:
+    # Black and white far from 0 and 255 in the default colormap: the pixels must come from it.
+    with h.xvfb("1024x768x8", ["-blackpixel", "200", "-whitepixel", "100"]) as display_name:
         d = h.connect(display_name)
         screen = d.screen()
         with h.running([options.program], h.program_env(display_name)) as program:
