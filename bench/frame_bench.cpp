@@ -1,14 +1,16 @@
 // One frame's kit work with no window: the lattice recorded and compared with the frame on screen
 // (unchanged, the steady state), the same frame rasterised (changed), next to a plain memset of
-// the draw screen.
+// the draw screen, and the conversion some X visuals need.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "kit/kit.h"
 #include "kit/platform.h"
 #include "kit/raster.h"
+#include "kit/x11_convert.h"
 #include "lattice.h"
 
 namespace {
@@ -81,6 +83,32 @@ void BM_MemsetDrawScreen(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MemsetDrawScreen);
+
+// What an X visual that does not take the draw screen's words costs a changed frame or an
+// exposure: the lattice converted to 8 bits through the colour cube, to 16-bit 565 and to 30-bit.
+void BM_ConvertLattice(benchmark::State& state) {
+  const int bits_per_pixel = static_cast<int>(state.range(0));
+  DrawScreen screen;
+  ResizeDrawScreen(screen, kWidth, kHeight);
+  for (int y = 0; y <= kGridBottom; y += kPitch) RasterLine(screen, 0, y, kGridRight, y, kWhite, 1);
+  for (int x = 0; x <= kGridRight; x += kPitch) RasterLine(screen, x, 0, x, kGridBottom, kWhite, 1);
+  PixelMap map;
+  if (bits_per_pixel == 8) {
+    MakeCubePixelMap(map, 4);
+  } else if (bits_per_pixel == 16) {
+    MakeMaskedPixelMap(map, 0xF800, 0x7E0, 0x1F, 16);
+  } else {
+    MakeMaskedPixelMap(map, 0x3FF00000, 0xFFC00, 0x3FF, 30);
+  }
+  const PixelLayout layout{bits_per_pixel, false, kWidth * bits_per_pixel / 8};
+  std::vector<uint8_t> image(static_cast<size_t>(layout.bytes_per_line) * kHeight);
+  for (auto _ : state) {
+    ConvertPixels(screen.pixels.data(), kWidth, kHeight, map, layout, image.data());
+    benchmark::DoNotOptimize(image.data());
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BM_ConvertLattice)->Arg(8)->Arg(16)->Arg(32);
 
 }  // namespace
 

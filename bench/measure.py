@@ -211,7 +211,7 @@ def wait_for_window(dpy, program, limit_s):
     raise RuntimeError(f"{program.label}: no window after {limit_s} s")
 
 
-def startup_and_escape(dpy, program):
+def startup_and_escape(dpy, program, shown=lattice_shown):
     """Milliseconds from exec to the lattice on screen, and from Escape to the process's exit."""
     started = time.monotonic()
     program.start()
@@ -225,7 +225,7 @@ def startup_and_escape(dpy, program):
             if win is None:
                 found = find_window(dpy, program.title)
                 win = client_area(found) if found is not None else None
-            if win is not None and lattice_shown(dpy, win):
+            if win is not None and shown(dpy, win):
                 break
             time.sleep(0.001)
         startup_ms = (time.monotonic() - started) * 1000
@@ -343,6 +343,109 @@ def callgrind_table(dpy, corvantis, floor, durations):
     return result
 
 
+# ---- other X depths: corvantis alone on an Xvfb of each depth, on the visual SDL picks ----
+
+DEPTHS = (8, 15, 16, 24, 30)
+CLASS_NAMES = {X.StaticGray: "StaticGray", X.GrayScale: "GrayScale", X.StaticColor: "StaticColor",
+               X.PseudoColor: "PseudoColor", X.TrueColor: "TrueColor", X.DirectColor: "DirectColor"}
+
+
+def start_xvfb(depth):
+    """An Xvfb of the given depth on a display number it picks itself; (process, DISPLAY)."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0",
+                               f"1920x1080x{depth}", "-nolisten", "tcp"], pass_fds=(write_end,),
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as numbers:
+        number = numbers.readline().strip()
+    if not number.isdigit():
+        server.kill()
+        server.wait()
+        raise RuntimeError(f"Xvfb did not start at depth {depth}")
+    return server, ":" + number
+
+
+def lattice_values_shown(dpy, win):
+    """The lattice in two distinct pixel values of the window's own depth; that they are white
+    and black through the colormap is the end-to-end suite's check."""
+    try:
+        info = dpy.display.info
+        order = "little" if info.image_byte_order == X.LSBFirst else "big"
+        lit, dark = set(), set()
+        for y, expected in CHECK_ROWS.items():
+            image = win.get_image(0, y, WIDTH, 1, X.ZPixmap, 0xFFFFFFFF)
+            step = next(f.bits_per_pixel for f in info.pixmap_formats
+                        if f.depth == image.depth) // 8
+            for x, want in enumerate(expected):
+                value = int.from_bytes(image.data[x * step:(x + 1) * step], order)
+                (lit if want else dark).add(value)
+        return len(lit) == 1 and len(dark) == 1 and lit != dark
+    except Exception:  # not yet viewable
+        return False
+
+
+def visual_class(dpy, win):
+    visual = win.get_attributes().visual
+    return next(CLASS_NAMES[v.visual_class] for d in dpy.screen().allowed_depths
+                for v in d.visuals if v.visual_id == visual)
+
+
+def all_at_once(servers, warmup_s, window_s):
+    """CPU share, peak RSS and window visual of corvantis on every server at the same time, so
+    that the load of the moment weighs on every depth alike."""
+    for dpy, program in servers.values():
+        program.start()
+    try:
+        kinds = {depth: visual_class(dpy, wait_for_window(dpy, program, WINDOW_WAIT_S))
+                 for depth, (dpy, program) in servers.items()}
+        time.sleep(warmup_s)
+        before = {depth: cpu_ns(program.pids()) for depth, (_, program) in servers.items()}
+        t0 = time.monotonic()
+        time.sleep(window_s)
+        elapsed_ns = (time.monotonic() - t0) * 1e9
+        return {depth: ((cpu_ns(program.pids()) - before[depth]) / elapsed_ns * 100,
+                        peak_rss_kib(program.pids()) / 1024, kinds[depth])
+                for depth, (_, program) in servers.items()}
+    finally:
+        for _, program in servers.values():
+            program.stop()
+
+
+def depth_table(corvantis_path, title, rounds, window_s):
+    started = [start_xvfb(depth) for depth in DEPTHS]
+    try:
+        servers = {depth: (xdisplay.Display(name),
+                           Program(f"corvantis at depth {depth}", [corvantis_path], title,
+                                   env={"DISPLAY": name}))
+                   for depth, (_, name) in zip(DEPTHS, started)}
+        ups = {depth: [] for depth in DEPTHS}
+        for _ in range(max(rounds, 1) * 2 - 1):  # one program at a time, taking turns
+            for depth, (dpy, program) in servers.items():
+                ups[depth].append(startup_and_escape(dpy, program, lattice_values_shown)[0])
+        runs = [all_at_once(servers, 3, window_s) for _ in range(rounds)]
+        for dpy, _ in servers.values():
+            dpy.close()
+    finally:
+        for server, _ in started:
+            server.terminate()
+            server.wait()
+    base = statistics.median(r[24][0] for r in runs)
+    print()
+    print("Other X depths: corvantis on an Xvfb of each depth, on the visual SDL picks there, all")
+    print("at once for CPU and RSS")
+    print(f"{'depth':>5} {'visual':<12} {'CPU %':>6} {'x d24':>6} {'peak RSS MiB':>12} "
+          f"{'start-up ms':>11}  goal: CPU <= 1.2x depth 24's")
+    for depth in DEPTHS:
+        cpus = [r[depth][0] for r in runs]
+        cpu, rss = statistics.median(cpus), statistics.median(r[depth][1] for r in runs)
+        times = ratio(cpu, base)
+        met = verdict(times is not None and times <= 1.2)
+        print(f"{depth:>5} {runs[0][depth][2]:<12} {fmt(cpu, 2):>6} {fmt(times, 2):>6} "
+              f"{fmt(rss):>12} {fmt(statistics.median(ups[depth])):>11}  {met} "
+              f"(rounds {', '.join(f'{c:.2f}' for c in cpus)})")
+
+
 # ---- the table ----
 
 def fmt(value, digits=1):
@@ -368,6 +471,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--window", type=float, default=20, help="seconds of CPU sampling")
     parser.add_argument("--long", action="store_true", help="a 10-minute frame-interval run")
+    parser.add_argument("--depths", action="store_true",
+                        help="adds corvantis alone on Xvfb servers of depths 8 to 30")
     args = parser.parse_args()
 
     title = "Corvantis\u3000ver0.01"
@@ -489,6 +594,8 @@ def main():
               f"{fmt(w_cpu, 2)}% ({fmt(ratio(w_cpu, f_cpu), 2)}x floor), peak RSS {fmt(w_rss)} "
               f"MiB ({fmt(ratio(w_rss, f_rss), 2)}x), start-up {fmt(w_up)} ms "
               f"({fmt(ratio(w_up, f_up), 2)}x), Escape {fmt(med_timing('wine', 1))} ms")
+    if args.depths:
+        depth_table(args.corvantis, title, args.rounds, args.window)
     return 0
 
 

@@ -4,11 +4,13 @@
 # and prints one table with ratios; then the Wayland row, on a headless sway beside the same Xvfb.
 # A few minutes; never part of the tests.
 #
-#   bash bench/run.sh [--rounds N] [--long] [--wine]
+#   bash bench/run.sh [--rounds N] [--long] [--wine] [--depths]
 #     --rounds N  side-by-side CPU/RSS rounds (default 3; start-up/Escape get 2N-1 turns each)
 #     --long      adds a 10-minute frame-interval run of corvantis alone (drift)
 #     --wine      adds the Windows build under Wine (no goal): build-win32/corvantis.exe, or where
 #                 this machine cannot run 32-bit x86 code, build-win64/corvantis.exe under wine64
+#     --depths    adds corvantis alone on Xvfb servers of depths 8, 15, 16, 24 and 30: CPU, peak
+#                 RSS and start-up at each
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -24,7 +26,8 @@ while [ $# -gt 0 ]; do
     --rounds) rounds=$2; shift ;;
     --long) measure_args+=(--long) ;;
     --wine) use_wine=true ;;
-    *) echo "usage: $0 [--rounds N] [--long] [--wine]" >&2; exit 2 ;;
+    --depths) measure_args+=(--depths) ;;
+    *) echo "usage: $0 [--rounds N] [--long] [--wine] [--depths]" >&2; exit 2 ;;
   esac
   shift
 done

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "corvantis.h"
 #include "headless_platform.h"
@@ -79,6 +80,22 @@ TEST_F(KitCore, AFailedStartLeavesNothingRunning) {
   EXPECT_EQ(PumpMessages(), -1);
   EXPECT_EQ(EndKit(), -1);
   EXPECT_EQ(Headless().closes, 0);
+}
+
+// The platform found at start-up that it cannot show the picture: the program ends at once, having
+// run no frame, with the platform's one line.
+TEST_F(KitCore, AProgramWhoseWindowCannotShowItsPictureEndsBeforeAnyFrame) {
+  Headless().open_fails = true;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunCorvantis(), -1);
+  const std::string printed = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Headless().pumps, 0);
+  EXPECT_EQ(Headless().presents, 0);
+  EXPECT_EQ(Headless().sleeps_until.size(), 0u);
+  EXPECT_EQ(Headless().closes, 0);
+  ASSERT_FALSE(printed.empty());
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+  EXPECT_EQ(printed.back(), '\n');
 }
 
 TEST_F(KitCore, RejectsGraphicsModesItCannotHonour) {

@@ -6,14 +6,17 @@
 // drivers that can show a window here, so with no display it fails at once with one line saying
 // why, instead of running forever in SDL's invisible "offscreen" driver.
 //
-// On X11 the draw screen goes straight to the window with XPutImage. The kit presents only frames
-// that changed and exposures, so SDL's window surface, a second 1.8 MiB copy of the screen kept
-// for the life of the window, would buy nothing. Other drivers present through that surface.
+// On X11 the draw screen goes to the window with XPutImage, as it is or converted to the window's
+// visual. The kit presents only frames that changed and exposures, so SDL's window surface, a
+// second copy of the screen kept for the life of the window, would buy nothing there. Other drivers
+// present through that surface. Either way the window is shown only once its picture can be put
+// in it: a kit that cannot show its picture fails at start-up instead of running unseen.
 #include "kit/sdl2_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -103,21 +106,68 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
   }
 }
 
-// On X11, the window's own display connection and id; elsewhere the presenter stays closed and
-// SDL's window surface is used.
-void OpenX11PresenterFor(SDL_Window* window) {
+constexpr const char* kNoPicture = "cannot show the window's picture";
+
+// SDL's window surface, made now, and a pixel converted into it: the presentation path of the
+// drivers other than X11. SDL gives none where it would need OpenGL, since the kit turns that off.
+bool PrepareSdlSurface(SDL_Window* window) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  const uint32_t black = 0;
+  if (surface != nullptr &&
+      SDL_ConvertPixels(1, 1, SDL_PIXELFORMAT_RGB888, &black, sizeof black, surface->format->format,
+                        surface->pixels, surface->pitch) == 0) {
+    return true;
+  }
+  const std::string why = std::string("SDL's '") + SDL_GetCurrentVideoDriver() +
+                          "' video driver gives no window surface the kit can draw in";
+  KitReportStartFailure(kNoPicture, why.c_str());
+  return false;
+}
+
+SDL_Window* CreateHiddenWindow(const KitSettings& settings) {
+  const std::string title = Cp932ToUtf8(settings.title_cp932);
+  const Uint32 flags = SDL_WINDOW_HIDDEN | (settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN);
+  return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                          settings.width, settings.height, flags);
+}
+
+// SDL puts its windows on a visual of its own choosing (DirectColor first). On an 8-bit screen
+// only the default visual shows right without a window manager, so the window is made again on
+// it, unless SDL_VIDEO_X11_WINDOW_VISUALID names one.
+SDL_Window* OnAVisualTheScreenShows(SDL_Window* window, const KitSettings& settings) {
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-  OpenX11Presenter(g_x11, info.info.x11.display, info.info.x11.window);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return window;
+  }
+  const VisualID visual = VisualToReopenOn(info.info.x11.display, info.info.x11.window);
+  if (visual == 0 ||
+      SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(visual).c_str()) != SDL_TRUE) {
+    return window;
+  }
+  SDL_DestroyWindow(window);
+  return CreateHiddenWindow(settings);
+}
+
+// On X11, the presenter on the window's own display connection; elsewhere SDL's window surface.
+bool PreparePresenting(SDL_Window* window, const KitSettings& settings) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return PrepareSdlSurface(window);
+  }
+  std::string why;
+  if (OpenX11Presenter(g_x11, info.info.x11.display, info.info.x11.window, settings.width,
+                       settings.height, why)) {
+    return true;
+  }
+  KitReportStartFailure(kNoPicture, why.c_str());
+  return false;
 }
 
 void PresentWithSdlSurface(SDL_Window* window, const DrawScreen& screen) {
   SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) {
-    KitLog("no window surface", SDL_GetError());
-    return;
-  }
+  if (surface == nullptr) return;  // made at start-up; SDL remakes it only on a resize
   const int width = screen.width < surface->w ? screen.width : surface->w;
   const int height = screen.height < surface->h ? screen.height : surface->h;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
@@ -145,18 +195,25 @@ bool Sdl2OpenWindow(const KitSettings& settings) {
     return false;
   }
   SDL_StopTextInput();  // key codes are all the kit reads; no input method needed
-  const std::string title = Cp932ToUtf8(settings.title_cp932);
-  const Uint32 flags = SDL_WINDOW_SHOWN | (settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN);
-  g_window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                              settings.width, settings.height, flags);
+  g_window = CreateHiddenWindow(settings);
+  if (g_window != nullptr) g_window = OnAVisualTheScreenShows(g_window, settings);
   if (g_window == nullptr) {
     KitReportStartFailure("cannot open a window", SDL_GetError());
     SDL_Quit();
     return false;
   }
-  OpenX11PresenterFor(g_window);
+  if (!PreparePresenting(g_window, settings)) {
+    SDL_DestroyWindow(g_window);
+    g_window = nullptr;
+    SDL_Quit();
+    return false;
+  }
+  SDL_ShowWindow(g_window);
   KitLog("video driver", driver);
-  KitLog("presenting with", g_x11.display != nullptr ? "XPutImage" : "SDL's window surface");
+  const char* path = g_x11.display == nullptr ? "SDL's window surface"
+                     : g_x11.image == nullptr ? "XPutImage of the draw screen"
+                                              : "XPutImage of a converted image";
+  KitLog("presenting with", path);
   return true;
 }
 

@@ -1,42 +1,222 @@
-// Puts the draw screen in an X window with XPutImage.
+// Puts the draw screen in an X window with XPutImage (x11_present.h).
+//
+// Needs: a visual of 8, 16, 24 or 32 bits a pixel: TrueColor or DirectColor with any channel
+// masks, or an indexed one (PseudoColor, GrayScale, StaticColor, StaticGray) of 8 colours or more.
+// Cannot: draw on 1- or 4-bit pixel formats, nor on a DirectColor window whose colormap it may not
+// write; the open says so, before the window is shown.
 #include "kit/x11_present.h"
 
 #include <X11/Xutil.h>
 
 #include <bit>
-#include <cstdint>
+#include <cstddef>
 
 namespace {
 
-// The draw screen's pixels are 0x00RRGGBB words, which an X visual takes as they are only if its
-// masks say so.
-bool TakesXrgbWords(const XWindowAttributes& attributes) {
+// The first X error while the presenter opens, caught there instead of ending the program.
+int g_open_error = Success;
+
+int CatchOpenError(Display* /*display*/, XErrorEvent* event) {
+  if (g_open_error == Success) g_open_error = event->error_code;
+  return 0;
+}
+
+bool IsIndexed(int visual_class) {
+  return visual_class == PseudoColor || visual_class == GrayScale || visual_class == StaticColor ||
+         visual_class == StaticGray;
+}
+
+const char* ClassName(int visual_class) {
+  switch (visual_class) {
+    case StaticGray:
+      return "StaticGray";
+    case GrayScale:
+      return "GrayScale";
+    case StaticColor:
+      return "StaticColor";
+    case PseudoColor:
+      return "PseudoColor";
+    case TrueColor:
+      return "TrueColor";
+    case DirectColor:
+      return "DirectColor";
+    default:
+      return "unknown";
+  }
+}
+
+std::string VisualName(const XWindowAttributes& attributes) {
+  return std::string("the window's visual (") + ClassName(attributes.visual->c_class) + ", depth " +
+         std::to_string(attributes.depth) + ")";
+}
+
+// The draw screen's words go to the server as they are only where the visual's masks say so; at
+// depth 32 the bits outside the masks are alpha, which the words leave transparent.
+bool TakesXrgbWords(const XWindowAttributes& attributes, int bits_per_pixel) {
   const Visual* visual = attributes.visual;
-  return (attributes.depth == 24 || attributes.depth == 32) && visual->red_mask == 0xFF0000 &&
+  return attributes.depth == 24 && bits_per_pixel == 32 && visual->red_mask == 0xFF0000 &&
          visual->green_mask == 0x00FF00 && visual->blue_mask == 0x0000FF;
+}
+
+// A DirectColor pixel's channels are looked up in the window's colormap. Straight ramps there make
+// each channel's top value full intensity and 0 none, as on TrueColor.
+void StoreLinearRamps(Display* display, Colormap colormap, const Visual& visual) {
+  constexpr unsigned kTop = 0xFFFF;
+  const struct {
+    unsigned long mask;
+    char flag;
+  } channels[] = {
+      {visual.red_mask, DoRed}, {visual.green_mask, DoGreen}, {visual.blue_mask, DoBlue}};
+  std::vector<XColor> cells;
+  for (const auto& channel : channels) {
+    const int shift = std::countr_zero(channel.mask);
+    const unsigned long top = channel.mask >> shift;
+    for (unsigned long level = 0; level <= top; ++level) {
+      XColor cell{};
+      cell.pixel = level << shift;
+      cell.red = cell.green = cell.blue = static_cast<unsigned short>(level * kTop / top);
+      cell.flags = channel.flag;
+      cells.push_back(cell);
+    }
+  }
+  XStoreColors(display, colormap, cells.data(), static_cast<int>(cells.size()));
+}
+
+// The cube's colours from the window's colormap: exact on a dynamic visual, the nearest the server
+// has on a static one (black and white are in every one).
+bool AllocateCube(Display* display, Colormap colormap, int levels, PixelMap& map) {
+  MakeCubePixelMap(map, levels);
+  for (int i = 0; i < levels * levels * levels; ++i) {
+    const Rgb16 color = CubeColor(levels, i);
+    XColor cell{};
+    cell.red = color.red;
+    cell.green = color.green;
+    cell.blue = color.blue;
+    if (XAllocColor(display, colormap, &cell) == 0) return false;
+    map.palette[i] = static_cast<uint32_t>(cell.pixel);
+  }
+  return true;
+}
+
+// The cube's colours for an indexed visual: from the screen's default colormap when the window is
+// on the default visual (the window then takes that colormap, which the screen shows it through
+// with or without a window manager), else, or when the default one is full, from its own.
+bool AllocateIndexedColors(Display* display, Window window, const XWindowAttributes& attributes,
+                           PixelMap& map) {
+  const int levels = CubeLevels(attributes.visual->map_entries);
+  if (levels == 0) return false;
+  const Colormap shared = DefaultColormapOfScreen(attributes.screen);
+  if (attributes.visual == DefaultVisualOfScreen(attributes.screen) &&
+      attributes.colormap != shared && AllocateCube(display, shared, levels, map)) {
+    XSetWindowColormap(display, window, shared);
+    return true;
+  }
+  return AllocateCube(display, attributes.colormap, levels, map);
+}
+
+bool MakePixelMap(Display* display, Window window, const XWindowAttributes& attributes,
+                  PixelMap& map, std::string& why) {
+  const Visual& visual = *attributes.visual;
+  if (IsIndexed(visual.c_class)) {
+    if (!AllocateIndexedColors(display, window, attributes, map)) {
+      why = "cannot allocate colours from the colormap of " + VisualName(attributes);
+      return false;
+    }
+    return true;
+  }
+  if (!MakeMaskedPixelMap(map, static_cast<uint32_t>(visual.red_mask),
+                          static_cast<uint32_t>(visual.green_mask),
+                          static_cast<uint32_t>(visual.blue_mask), attributes.depth)) {
+    why = "no channel masks to draw with in " + VisualName(attributes);
+    return false;
+  }
+  if (visual.c_class == DirectColor) StoreLinearRamps(display, attributes.colormap, visual);
+  return true;
+}
+
+void DestroyImage(XImage* image) {
+  if (image == nullptr) return;
+  image->data = nullptr;  // the presenter's vector owns the pixels
+  XDestroyImage(image);
 }
 
 }  // namespace
 
-void OpenX11Presenter(X11Presenter& presenter, Display* display, Window window) {
+VisualID VisualToReopenOn(Display* display, Window window) {
+  constexpr int kIndexedDepth = 8;
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return 0;
+  Visual* preferred = DefaultVisualOfScreen(attributes.screen);
+  if (DefaultDepthOfScreen(attributes.screen) > kIndexedDepth || attributes.visual == preferred) {
+    return 0;
+  }
+  return XVisualIDFromVisual(preferred);
+}
+
+bool OpenX11Presenter(X11Presenter& presenter, Display* display, Window window, int width,
+                      int height, std::string& why) {
   presenter = {};
   XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, window, &attributes) == 0 || !TakesXrgbWords(attributes)) {
-    return;
+  if (XGetWindowAttributes(display, window, &attributes) == 0) {
+    why = "the X server does not describe the window";
+    return false;
   }
+  // An image header only: it tells the server's bits a pixel and row length for this depth.
+  XImage* image =
+      XCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+                   nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  if (image == nullptr || !SupportedBitsPerPixel(image->bits_per_pixel)) {
+    why = VisualName(attributes) + " has a pixel size the kit cannot draw";
+    DestroyImage(image);
+    return false;
+  }
+  // Errors of requests already made are SDL's; from here on they are the presenter's.
+  XSync(display, False);
+  g_open_error = Success;
+  XErrorHandler previous = XSetErrorHandler(CatchOpenError);
+  const bool mapped = MakePixelMap(display, window, attributes, presenter.map, why);
   GC gc = XCreateGC(display, window, 0, nullptr);
-  if (gc == nullptr) return;
   // The X server paints exposed parts black at once; the kit repaints them from the draw screen.
-  XSetWindowBackground(display, window, 0);
-  presenter = {display, window, gc, attributes.depth};
+  XSetWindowBackground(display, window, MapColor(presenter.map, 0));
+  XSync(display, False);
+  XSetErrorHandler(previous);
+  if (!mapped || g_open_error != Success || gc == nullptr) {
+    if (mapped) {
+      char text[128] = "";
+      XGetErrorText(display, g_open_error, text, sizeof text);
+      why = std::string("the X server refused to prepare ") + VisualName(attributes) + ": " + text;
+    }
+    if (gc != nullptr) XFreeGC(display, gc);
+    DestroyImage(image);
+    presenter = {};
+    return false;
+  }
+  presenter.display = display;
+  presenter.window = window;
+  presenter.gc = gc;
+  presenter.depth = attributes.depth;
+  if (TakesXrgbWords(attributes, image->bits_per_pixel)) {
+    DestroyImage(image);
+    return true;
+  }
+  presenter.layout = {image->bits_per_pixel, image->byte_order == MSBFirst, image->bytes_per_line};
+  presenter.image_pixels.resize(static_cast<size_t>(image->bytes_per_line) * height);
+  image->data = reinterpret_cast<char*>(presenter.image_pixels.data());
+  presenter.image = image;
+  return true;
 }
 
 void CloseX11Presenter(X11Presenter& presenter) {
-  if (presenter.display != nullptr) XFreeGC(presenter.display, presenter.gc);
+  if (presenter.display != nullptr) {
+    DestroyImage(presenter.image);
+    XFreeGC(presenter.display, presenter.gc);
+  }
   presenter = {};
 }
 
-void PresentX11(const X11Presenter& target, const DrawScreen& screen) {
+namespace {
+
+void PutXrgbWords(const X11Presenter& target, const DrawScreen& screen) {
   XImage image{};
   image.width = screen.width;
   image.height = screen.height;
@@ -56,5 +236,19 @@ void PresentX11(const X11Presenter& target, const DrawScreen& screen) {
   if (XInitImage(&image) == 0) return;
   XPutImage(target.display, target.window, target.gc, &image, 0, 0, 0, 0,
             static_cast<unsigned>(screen.width), static_cast<unsigned>(screen.height));
-  XFlush(target.display);
+}
+
+}  // namespace
+
+void PresentX11(X11Presenter& presenter, const DrawScreen& screen) {
+  XImage* image = presenter.image;
+  if (image == nullptr) {
+    PutXrgbWords(presenter, screen);
+  } else if (screen.width == image->width && screen.height == image->height) {
+    ConvertPixels(screen.pixels.data(), screen.width, screen.height, presenter.map,
+                  presenter.layout, presenter.image_pixels.data());
+    XPutImage(presenter.display, presenter.window, presenter.gc, image, 0, 0, 0, 0,
+              static_cast<unsigned>(image->width), static_cast<unsigned>(image->height));
+  }
+  XFlush(presenter.display);
 }

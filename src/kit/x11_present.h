@@ -1,20 +1,38 @@
-// Puts the draw screen in an X window with XPutImage, without a second copy where the window's
-// visual takes the draw screen's 0x00RRGGBB words as they are.
+// Puts the draw screen in an X window with XPutImage: as it is where the window's visual takes the
+// draw screen's 0x00RRGGBB words, else converted (x11_convert.cpp) into an image of the visual's
+// own format that lives as long as the window.
 #pragma once
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "kit/raster.h"
+#include "kit/x11_convert.h"
 
 struct X11Presenter {
   Display* display = nullptr;  // null: not presenting through X
   Window window = 0;
   GC gc = nullptr;
   int depth = 0;
+  XImage* image = nullptr;  // null: the draw screen goes as it is
+  std::vector<uint8_t> image_pixels;
+  PixelMap map;
+  PixelLayout layout;
 };
 
-// Prepares presenting into the window; leaves the presenter closed if its visual is not one this
-// file can draw on.
-void OpenX11Presenter(X11Presenter& presenter, Display* display, Window window);
+// On a server whose default visual has 8 bits or fewer, the screen shows a window's pixels
+// through the one colormap installed, the default one unless a window manager installs another:
+// there a window shows right by itself only on the default visual. Returns that visual's id when
+// the window is on another one there, else 0.
+VisualID VisualToReopenOn(Display* display, Window window);
+
+// Prepares presenting a width x height draw screen into the window: the image, the colours from
+// the window's colormap and the window's black background, each request checked with the server
+// before it returns. Returns false with `why` said in a few words, leaving the presenter closed.
+bool OpenX11Presenter(X11Presenter& presenter, Display* display, Window window, int width,
+                      int height, std::string& why);
 void CloseX11Presenter(X11Presenter& presenter);
-void PresentX11(const X11Presenter& presenter, const DrawScreen& screen);
+void PresentX11(X11Presenter& presenter, const DrawScreen& screen);

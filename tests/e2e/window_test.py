@@ -24,14 +24,7 @@ def with_window(options, check_window):
 
 
 def title(options):
-    def check(d, window):
-        utf8 = d.intern_atom("UTF8_STRING")
-        name = window.get_full_property(d.intern_atom("_NET_WM_NAME"), utf8)
-        h.check(name is not None, "no _NET_WM_NAME")
-        shown = name.value.decode("utf-8")
-        h.check(shown == h.TITLE, f"_NET_WM_NAME is {shown!r}, not {h.TITLE!r}")
-
-    with_window(options, check)
+    with_window(options, lambda d, window: h.expect_title(d, window))
 
 
 def client_size(options):

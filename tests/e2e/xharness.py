@@ -51,11 +51,13 @@ def stop(process):
 
 
 @contextlib.contextmanager
-def xvfb():
-    """An Xvfb on a display number it picks itself (-displayfd); yields the DISPLAY value."""
+def xvfb(screen=SCREEN, options=()):
+    """An Xvfb on a display number it picks itself (-displayfd), its screen WIDTHxHEIGHTxDEPTH and
+    any further server options; yields the DISPLAY value."""
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN, "-nolisten", "tcp"],
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, *options,
+         "-nolisten", "tcp"],
         pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
     try:
@@ -185,6 +187,66 @@ def capture(d, window):
     return [w & 0xFFFFFF for w in words]
 
 
+def expect_title(d, window):
+    utf8 = d.intern_atom("UTF8_STRING")
+    name = window.get_full_property(d.intern_atom("_NET_WM_NAME"), utf8)
+    check(name is not None, "no _NET_WM_NAME")
+    shown = name.value.decode("utf-8")
+    check(shown == TITLE, f"_NET_WM_NAME is {shown!r}, not {TITLE!r}")
+
+
+def channel_byte(value):
+    """A 16-bit colormap channel as 8 bits, where only exactly 0 and 65535 become 0 and 255."""
+    return 0 if value == 0 else 255 if value == 0xFFFF else min(max(value >> 8, 1), 254)
+
+
+def pixel_values(d, drawable, x, y, width, height):
+    """A drawable's pixel values, at whatever depth and bits a pixel it has."""
+    image = drawable.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF)
+    info = d.display.info
+    layout = next(f for f in info.pixmap_formats if f.depth == image.depth)
+    bits, pad = layout.bits_per_pixel, layout.scanline_pad
+    row_bytes = (width * bits + pad - 1) // pad * pad // 8
+    order = "little" if info.image_byte_order == X.LSBFirst else "big"
+    step = bits // 8
+    check(bits in (8, 16, 24, 32), f"a capture of {bits} bits a pixel")
+    return [int.from_bytes(image.data[y * row_bytes + x * step:y * row_bytes + (x + 1) * step],
+                           order) for y in range(height) for x in range(width)]
+
+
+def as_rgb(colormap, pixels):
+    values = sorted(set(pixels))
+    colors = colormap.query_colors(values)
+    rgb = {v: channel_byte(c.red) << 16 | channel_byte(c.green) << 8 | channel_byte(c.blue)
+           for v, c in zip(values, colors)}
+    return [rgb[p] for p in pixels]
+
+
+def colors_through_colormap(d, window, width=WIDTH, height=HEIGHT):
+    """What the window shows as 0xRRGGBB, rows top to bottom, whatever its visual: each pixel value
+    looked up in the window's colormap, so TrueColor, DirectColor and the indexed visuals read
+    alike. Bits of the depth outside the colour masks are alpha and must be opaque."""
+    pixels = pixel_values(d, window, 0, 0, width, height)
+    attributes = window.get_attributes()
+    visual = next(v for depth in d.screen().allowed_depths for v in depth.visuals
+                  if v.visual_id == attributes.visual)
+    depth = window.get_geometry().depth
+    alpha = ((1 << depth) - 1) & ~(visual.red_mask | visual.green_mask | visual.blue_mask)
+    if visual.visual_class in (X.TrueColor, X.DirectColor) and alpha:
+        clear = sum(1 for p in pixels if p & alpha != alpha)
+        check(clear == 0, f"{clear} pixels are not opaque (alpha mask {alpha:#x})")
+    return as_rgb(attributes.colormap, pixels)
+
+
+def colors_on_screen(d, window, width=WIDTH, height=HEIGHT):
+    """What the screen shows where the window is, as 0xRRGGBB: the root's pixel values through the
+    colormap installed, which on an 8-bit screen is the only one the screen can show."""
+    root = d.screen().root
+    origin = window.translate_coords(root, 0, 0)
+    pixels = pixel_values(d, root, -origin.x, -origin.y, width, height)
+    return as_rgb(root.list_installed_colormaps()[0], pixels)
+
+
 def on_lattice(x, y):
     return x <= GRID_RIGHT and y <= GRID_BOTTOM and (x % GRID_PITCH == 0 or y % GRID_PITCH == 0)
 
@@ -193,12 +255,17 @@ def lattice():
     return [WHITE if on_lattice(x, y) else BLACK for y in range(HEIGHT) for x in range(WIDTH)]
 
 
-def wait_for_first_frame(d, window, seconds=START_SECONDS):
-    """Until the lattice's corner pixel is lit, then a few frames more."""
+def corner_as_xrgb(d, window):
+    corner = window.get_image(0, 0, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+    return struct.unpack("<I", corner[:4])[0] & 0xFFFFFF
+
+
+def wait_for_first_frame(d, window, seconds=START_SECONDS, corner=corner_as_xrgb):
+    """Until the lattice's corner pixel is lit, then a few frames more. `corner` reads that pixel
+    as 0xRRGGBB: by default from a 24-bit window as it is."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        corner = window.get_image(0, 0, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
-        if struct.unpack("<I", corner[:4])[0] & 0xFFFFFF == WHITE:
+        if corner(d, window) == WHITE:
             time.sleep(5 * FRAME_SECONDS)
             return
         time.sleep(0.02)

@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+# The real window on each kind of visual an X server gives a top-level window: Xvfb at depths 8,
+# 15, 16, 24 and 30, its default visual class set with -cc, and the window put on that visual
+# through SDL's SDL_VIDEO_X11_WINDOW_VISUALID (by itself SDL takes DirectColor wherever the server
+# offers it). Each case checks the title, the lattice pixel for pixel through the window's
+# colormap (white: every channel at its maximum; black: zero) and Escape. One more case leaves
+# the choice to the kit on an 8-bit screen and reads what the screen shows through its installed
+# colormap, as a display with no window manager shows it, black and white at pixels of its own.
+import sys
+
+import xharness as h
+from Xlib import X
+
+# name: (screen depth, visual depth, class, red mask or None for the class's first visual)
+VISUALS = {
+    "depth8_staticgray": (8, 8, X.StaticGray, None),
+    "depth8_grayscale": (8, 8, X.GrayScale, None),
+    "depth8_staticcolor": (8, 8, X.StaticColor, None),
+    "depth8_pseudocolor": (8, 8, X.PseudoColor, None),
+    "depth8_truecolor": (8, 8, X.TrueColor, None),
+    "depth8_directcolor": (8, 8, X.DirectColor, None),
+    "depth15_truecolor": (15, 15, X.TrueColor, None),
+    "depth15_directcolor": (15, 15, X.DirectColor, None),
+    "depth16_truecolor": (16, 16, X.TrueColor, None),
+    "depth16_directcolor": (16, 16, X.DirectColor, None),
+    "depth24_truecolor": (24, 24, X.TrueColor, None),
+    "depth24_directcolor": (24, 24, X.DirectColor, None),
+    "depth32_argb": (24, 32, X.TrueColor, 0xFF0000),  # alpha in the top byte
+    "depth30_truecolor": (30, 30, X.TrueColor, 0x3FF00000),
+    "depth30_directcolor": (30, 30, X.DirectColor, 0x3FF00000),
+    "depth30_bgr_truecolor": (30, 30, X.TrueColor, 0x3FF),
+}
+
+
+def find_visual(d, depth, visual_class, red_mask):
+    screen = d.screen()
+    offered = [v for allowed in screen.allowed_depths if allowed.depth == depth
+               for v in allowed.visuals
+               if v.visual_class == visual_class and red_mask in (None, v.red_mask)]
+    h.check(offered, "the server offers no such visual")
+    # The default visual where it is one of them: the one a server set up so would hand out.
+    return next((v for v in offered if v.visual_id == screen.root_visual), offered[0])
+
+
+def run_case(options, name):
+    screen_depth, depth, visual_class, red_mask = VISUALS[name]
+    server_options = ["-cc", str(visual_class)] if depth == screen_depth else []
+    with h.xvfb(f"1024x768x{screen_depth}", server_options) as display_name:
+        d = h.connect(display_name)
+        visual = find_visual(d, depth, visual_class, red_mask)
+        env = h.program_env(display_name, SDL_VIDEO_X11_WINDOW_VISUALID=hex(visual.visual_id))
+        with h.running([options.program], env) as program:
+            window = h.wait_for_window(d, program)
+            shown = window.get_attributes().visual
+            h.check(shown == visual.visual_id, f"the window has visual {shown:#x}")
+            h.expect_title(d, window)
+            h.wait_for_first_frame(
+                d, window, corner=lambda d, w: h.colors_through_colormap(d, w, 1, 1)[0])
+            h.expect_lattice(h.colors_through_colormap(d, window), options.artifacts, name)
+            h.point_at(display_name, window)
+            h.xdotool(display_name, "key", "Escape")
+            h.expect_clean_exit(program, "Escape")
+        d.close()
+
+
+def depth8_default(options):
+    # Black and white far from 0 and 255 in the default colormap: the pixels must come from it.
+    with h.xvfb("1024x768x8", ["-blackpixel", "200", "-whitepixel", "100"]) as display_name:
+        d = h.connect(display_name)
+        screen = d.screen()
+        with h.running([options.program], h.program_env(display_name)) as program:
+            window = h.wait_for_window(d, program)
+            attributes = window.get_attributes()
+            h.check(attributes.visual == screen.root_visual,
+                    f"the window has visual {attributes.visual:#x}, not the default")
+            h.wait_for_first_frame(d, window, corner=lambda d, w: h.colors_on_screen(d, w, 1, 1)[0])
+            h.expect_lattice(h.colors_on_screen(d, window), options.artifacts, "depth8_default")
+            h.point_at(display_name, window)
+            h.xdotool(display_name, "key", "Escape")
+            h.expect_clean_exit(program, "Escape")
+        d.close()
+
+
+CASES = {name: (lambda options, name=name: run_case(options, name)) for name in VISUALS}
+CASES["depth8_default"] = depth8_default
+
+if __name__ == "__main__":
+    sys.exit(h.run_cases(CASES, "The real window on each kind of X visual."))
