@@ -1,4 +1,5 @@
 #!/.busybox/busybox sh
+# shellcheck shell=dash
 # The test guest's first process. Mounts the host's /usr, /etc and /var read-only over 9p, tmpfs
 # over every place a test writes, the source tree read-only and the build tree read-only under a
 # tmpfs overlay, then runs tests/vm/in_guest.sh from the source tree and powers the guest off.
