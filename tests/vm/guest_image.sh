@@ -27,15 +27,19 @@ work=$dir/unpacked
 rm -rf "$work"
 mkdir -p "$work/debs" "$work/root/.busybox" "$work/root/modules"
 
-# The kernel package linux-image-amd64 names today, and busybox-static.
-kernel_package=$(apt-cache depends linux-image-amd64 | sed -n 's/^ *Depends: \(linux-image-.*\)$/\1/p')
-[ -n "$kernel_package" ] || fail "apt knows no kernel for linux-image-amd64"
-download() { (cd "$work/debs" && apt-get download -q "$kernel_package" busybox-static 2>&1); }
-if ! download >/dev/null; then
-  # A package list from before the archive moved on names files it no longer has.
-  apt-get update -qq
-  download >/dev/null || fail "apt-get download $kernel_package busybox-static failed"
-fi
+# The kernel package linux-image-amd64 names today, and busybox-static. Missing or old package
+# lists (the archive has moved on since) are fetched again once.
+sudo=()
+[ "$(id -u)" -eq 0 ] || sudo=(sudo)
+kernel_package=
+download() {
+  kernel_package=$(apt-cache depends linux-image-amd64 2>/dev/null |
+    sed -n 's/^ *Depends: \(linux-image-.*\)$/\1/p')
+  [ -n "$kernel_package" ] &&
+    (cd "$work/debs" && apt-get download -q "$kernel_package" busybox-static >/dev/null 2>&1)
+}
+download || { "${sudo[@]}" apt-get update -qq && download; } ||
+  fail "apt-get download of the kernel (${kernel_package:-none named}) and busybox-static failed"
 
 # Only the kernel image and the module directories the guest loads from.
 dpkg-deb --fsys-tarfile "$work"/debs/linux-image-*.deb |
