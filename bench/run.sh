@@ -38,12 +38,13 @@ ensure_wayland_test_user
 wine_exe=build-win32/corvantis.exe
 wine_loader=wine
 if $use_wine; then
-  # The same choice as the test command's: 32-bit where the machine runs it, else 64-bit.
+  # 32-bit where this machine runs it; else the 64-bit build, since timings taken inside an
+  # emulated machine (as the test command's) would say nothing about Wine's cost.
   ensure_i386_architecture
   ensure_packages "${WIN32_BUILD_PACKAGES[@]}" "${WIN32_TEST_PACKAGES[@]}"
   preset=win32
   if ! can_run_i386; then
-    ensure_packages "${WIN64_TEST_PACKAGES[@]}"
+    ensure_packages "${WIN64_PACKAGES[@]}"
     preset=win64 wine_exe=build-win64/corvantis.exe wine_loader=/usr/lib/wine/wine64
   fi
   cmake --preset "$preset" >/dev/null

@@ -50,8 +50,12 @@ PACKAGE_PACKAGES=(dpkg-dev file binutils gzip)
 # ensure_i386_architecture.
 WIN32_BUILD_PACKAGES=(cmake make g++-mingw-w64-i686 googletest)
 WIN32_TEST_PACKAGES=(wine wine32:i386 python3-xlib xvfb xauth xdotool x11-utils)
-# Where 32-bit x86 code cannot run, the Windows tests run on a 64-bit build of the same sources.
-WIN64_TEST_PACKAGES=(g++-mingw-w64-x86-64-posix wine64)
+# Where 32-bit x86 code cannot run, the Windows tests run in an emulated machine (tests/vm/): qemu
+# boots Debian's kernel, which tests/vm/guest_image.sh fetches with apt-get download.
+WIN32_VM_PACKAGES=(qemu-system-x86)
+# The same sources as a 64-bit Windows program: what bench/run.sh --wine measures where 32-bit x86
+# code cannot run (an emulated machine's timings would say nothing).
+WIN64_PACKAGES=(g++-mingw-w64-x86-64-posix wine64)
 
 # Lets apt install i386 packages. The apt-get update this needs comes with ensure_packages, which
 # updates before installing anything missing (and wine32:i386 is missing on a machine without i386).
@@ -63,5 +67,5 @@ ensure_i386_architecture() {
 }
 
 # Whether this machine runs 32-bit x86 Linux programs (some virtual machines' kernels do not),
-# which Wine needs to run a 32-bit Windows program.
-can_run_i386() { /lib/ld-linux.so.2 --version >/dev/null 2>&1; }
+# which Wine needs to run a 32-bit Windows program: the 32-bit dynamic loader runs and prints.
+can_run_i386() { /lib/ld-linux.so.2 --version 2>/dev/null | grep -q 'ld.so'; }

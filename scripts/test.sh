@@ -18,22 +18,20 @@ cmake --build --preset tools -j "$(nproc)"
 bash scripts/package.sh
 ctest --preset test
 
-# The 32-bit Windows program and its tests under Wine. Where this machine cannot run 32-bit x86
-# code, the .exe is still built and checked, and the tests run on a 64-bit build instead.
+# The 32-bit Windows program and its tests under the 32-bit Wine: directly where this machine runs
+# 32-bit x86 code, else inside an emulated x86-64 machine whose kernel does (tests/vm/run.sh).
+# CORVANTIS_WINDOWS_TESTS=vm takes the emulator anyway (CORVANTIS_VM_ACCEL=tcg: without KVM).
 ensure_i386_architecture
 ensure_packages "${WIN32_BUILD_PACKAGES[@]}" "${WIN32_TEST_PACKAGES[@]}"
-if can_run_i386; then
-  cmake --preset win32 >/dev/null
-  cmake --build --preset win32 -j "$(nproc)"
-  ctest --preset win32
-else
-  echo "This machine cannot run 32-bit x86 code: the Windows tests run on the 64-bit build."
-  # No emulator: the 32-bit test programs are built, but not run.
-  cmake --preset win32 -DCMAKE_CROSSCOMPILING_EMULATOR= >/dev/null
-  cmake --build --preset win32 -j "$(nproc)"
-  ctest --preset win32
-  ensure_packages "${WIN64_TEST_PACKAGES[@]}"
-  cmake --preset win64 >/dev/null
-  cmake --build --preset win64 -j "$(nproc)"
-  ctest --preset win64
-fi
+cmake --preset win32 >/dev/null
+cmake --build --preset win32 -j "$(nproc)"
+windows_tests=${CORVANTIS_WINDOWS_TESTS:-}
+[ -n "$windows_tests" ] || { can_run_i386 && windows_tests=direct || windows_tests=vm; }
+case $windows_tests in
+  direct) ctest --preset win32 ;;
+  vm)
+    ensure_packages "${WIN32_VM_PACKAGES[@]}"
+    bash tests/vm/run.sh
+    ;;
+  *) echo "CORVANTIS_WINDOWS_TESTS is direct or vm, not '$windows_tests'" >&2; exit 2 ;;
+esac

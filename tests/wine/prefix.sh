@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The set-up and clean-up of a run of the Windows tests: "start" makes a fresh Wine prefix with
 # wineboot, "stop" ends its wineserver. Usage: prefix.sh LOADER PREFIX start|stop
+# A prefix wine.sh has just made for listing the tests (it leaves a mark that this removes) is
+# still fresh and is kept: making one takes a minute or more in an emulated machine.
 set -u
 here=$(dirname "$0")
 loader=$1
@@ -8,9 +10,11 @@ prefix=$2
 case $3 in
   start)
     WINEPREFIX=$prefix wineserver -k 2>/dev/null
-    rm -rf "$prefix"
+    [ -f "$prefix/.untouched" ] || rm -rf "$prefix"
+    rm -f "$prefix/.untouched"
     "$here/wine.sh" "$loader" "$prefix" cmd /c exit 0
     [ -f "$prefix/system.reg" ] || { echo "prefix.sh: wineboot made no prefix" >&2; exit 1; }
+    rm -f "$prefix/.untouched"
     ;;
   stop)
     WINEPREFIX=$prefix wineserver -k 2>/dev/null

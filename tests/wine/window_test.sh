@@ -24,10 +24,23 @@ start_xvfb
 # A wineserver left from the tests without a display would keep Wine's desktop off this Xvfb.
 WINEPREFIX=$prefix wineserver -k 2>/dev/null
 
+# Polls for the window while Wine runs: xdotool search --sync would wait on after Wine has died.
 start_program() {
   "$here/wine.sh" "$loader" "$prefix" "$exe" &
   app_pid=$!
-  find_window "$window_wait_seconds"
+  local deadline=$((SECONDS + window_wait_seconds)) status
+  window=
+  while [ -z "$window" ]; do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      wait "$app_pid"
+      status=$?
+      app_pid=
+      fail "Wine ended with status $status before a window appeared"
+    fi
+    [ "$SECONDS" -lt "$deadline" ] || fail "no window appeared within $window_wait_seconds s"
+    sleep 0.5
+    window=$(xdotool search --onlyvisible --name 'Corvantis' 2>/dev/null | head -n 1)
+  done
 }
 
 start_program
