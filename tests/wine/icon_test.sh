@@ -12,19 +12,9 @@ window_wait_seconds=60  # Wine starts a program much more slowly than Linux does
 exit_wait_seconds=10
 test_name=icon_test
 source "$here/../window_lib.sh"
-
-cleanup() {
-  stop_program_and_xvfb
-  WINEPREFIX=$prefix wineserver -k 2>/dev/null
-}
-trap cleanup EXIT
-start_xvfb
-# A wineserver left from the tests without a display would keep Wine's desktop off this Xvfb.
-WINEPREFIX=$prefix wineserver -k 2>/dev/null
-
-"$here/wine.sh" "$loader" "$prefix" "$exe" &
-app_pid=$!
-find_window "$window_wait_seconds"
+source "$here/wine_lib.sh"
+start_wine_display
+start_wine_program "$exe" "$window_wait_seconds"
 /usr/bin/python3 "$here/icon_check.py" "$window" "$icons" ||
   fail "the window's icon is not the program's"
 press_escape

@@ -14,36 +14,9 @@ window_wait_seconds=60
 exit_wait_seconds=10
 test_name=window_test
 source "$here/../window_lib.sh"
-
-cleanup() {
-  stop_program_and_xvfb
-  WINEPREFIX=$prefix wineserver -k 2>/dev/null
-}
-trap cleanup EXIT
-start_xvfb
-# A wineserver left from the tests without a display would keep Wine's desktop off this Xvfb.
-WINEPREFIX=$prefix wineserver -k 2>/dev/null
-
-# Polls for the window while Wine runs: xdotool search --sync would wait on after Wine has died.
-start_program() {
-  "$here/wine.sh" "$loader" "$prefix" "$exe" &
-  app_pid=$!
-  local deadline=$((SECONDS + window_wait_seconds)) status
-  window=
-  while [ -z "$window" ]; do
-    if ! kill -0 "$app_pid" 2>/dev/null; then
-      wait "$app_pid"
-      status=$?
-      app_pid=
-      fail "Wine ended with status $status before a window appeared"
-    fi
-    [ "$SECONDS" -lt "$deadline" ] || fail "no window appeared within $window_wait_seconds s"
-    sleep 0.5
-    window=$(xdotool search --onlyvisible --name 'Corvantis' 2>/dev/null | head -n 1)
-  done
-}
-
-start_program
+source "$here/wine_lib.sh"
+start_wine_display
+start_wine_program "$exe" "$window_wait_seconds"
 expect_title
 expect_lattice() {
   /usr/bin/python3 "$here/window_check.py" lattice "$window" || fail "the client area is not the lattice $1"
@@ -55,7 +28,7 @@ xdotool mousemove --window "$window" 100 100 key F10
 press_escape
 expect_exit_zero "F10, then Escape" "$exit_wait_seconds"
 
-start_program
+start_wine_program "$exe" "$window_wait_seconds"
 # The window menu runs a modal loop that the frame loop waits out: Windows asks the window itself
 # to paint what the menu uncovers.
 xdotool mousemove --window "$window" 100 100 key alt+space

@@ -8,13 +8,6 @@ prefix=$2
 exe=$3
 test_name=window_unit_test
 source "$here/../window_lib.sh"
-
-cleanup() {
-  stop_program_and_xvfb
-  WINEPREFIX=$prefix wineserver -k 2>/dev/null
-}
-trap cleanup EXIT
-start_xvfb
-# A wineserver left from the tests without a display would keep Wine's desktop off this Xvfb.
-WINEPREFIX=$prefix wineserver -k 2>/dev/null
+source "$here/wine_lib.sh"
+start_wine_display
 "$here/wine.sh" "$loader" "$prefix" "$exe"

@@ -1,0 +1,35 @@
+# Sourced by the Wine window tests after ../window_lib.sh: an Xvfb of the test's own that Wine's
+# desktop opens on, and a program under Wine with its window found. The test sets here (this
+# folder), loader and prefix.
+stop_wine() {
+  stop_program_and_xvfb
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null
+}
+
+start_wine_display() {
+  trap stop_wine EXIT
+  start_xvfb
+  # A wineserver left from the tests without a display would keep Wine's desktop off this Xvfb.
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null
+}
+
+# Starts EXE under Wine and waits up to SECONDS for its window, polling while Wine runs:
+# xdotool search --sync would wait on after Wine has died.
+start_wine_program() {
+  local exe=$1 seconds=$2
+  "$here/wine.sh" "$loader" "$prefix" "$exe" &
+  app_pid=$!
+  local deadline=$((SECONDS + seconds)) status
+  window=
+  while [ -z "$window" ]; do
+    if ! kill -0 "$app_pid" 2>/dev/null; then
+      wait "$app_pid"
+      status=$?
+      app_pid=
+      fail "Wine ended with status $status before a window appeared"
+    fi
+    [ "$SECONDS" -lt "$deadline" ] || fail "no window appeared within $seconds s"
+    sleep 0.5
+    window=$(xdotool search --onlyvisible --name 'Corvantis' 2>/dev/null | head -n 1)
+  done
+}
