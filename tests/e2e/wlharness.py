@@ -53,13 +53,7 @@ class Session:
         return result.stdout if binary else result.stdout.decode()
 
     def program_env(self, **changes):
-        env = dict(self.env)
-        for name, value in changes.items():
-            if value is None:
-                env.pop(name, None)
-            else:
-                env[name] = value
-        return env
+        return h.changed_env(self.env, **changes)
 
 
 def user_prefix():

@@ -117,19 +117,20 @@ class Program:
         self.output.cleanup()
 
 
-def program_env(display_name, **changes):
-    """The test's environment with DISPLAY set; a change to None removes that variable."""
-    env = dict(os.environ)
-    if display_name is None:
-        env.pop("DISPLAY", None)
-    else:
-        env["DISPLAY"] = display_name
+def changed_env(env, **changes):
+    """A copy of env with the changes made; a change to None removes that variable."""
+    env = dict(env)
     for name, value in changes.items():
         if value is None:
             env.pop(name, None)
         else:
             env[name] = value
     return env
+
+
+def program_env(display_name, **changes):
+    """The test's environment with DISPLAY set; a change to None removes that variable."""
+    return changed_env(os.environ, DISPLAY=display_name, **changes)
 
 
 @contextlib.contextmanager
