@@ -104,14 +104,12 @@ void OnPing(void* /*data*/, xdg_wm_base* wm_base, uint32_t serial) {
 
 constexpr xdg_wm_base_listener kWmBaseListener = {OnPing};
 
-uint32_t Lower(uint32_t a, uint32_t b) { return a < b ? a : b; }
-
 void OnGlobal(void* /*data*/, wl_registry* registry, uint32_t name, const char* interface,
               uint32_t version) {
   const std::string which = interface;
   if (which == wl_compositor_interface.name && g_wl.compositor == nullptr) {
     g_wl.compositor = static_cast<wl_compositor*>(wl_registry_bind(
-        registry, name, &wl_compositor_interface, Lower(version, kCompositorVersion)));
+        registry, name, &wl_compositor_interface, std::min(version, kCompositorVersion)));
   } else if (which == wl_shm_interface.name && g_wl.shm == nullptr) {
     g_wl.shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
   } else if (which == xdg_wm_base_interface.name && g_wl.wm_base == nullptr) {
@@ -124,7 +122,7 @@ void OnGlobal(void* /*data*/, wl_registry* registry, uint32_t name, const char* 
         wl_registry_bind(registry, name, &zxdg_decoration_manager_v1_interface, 1));
   } else if (which == wl_seat_interface.name) {
     WlWatchSeat(static_cast<wl_seat*>(
-        wl_registry_bind(registry, name, &wl_seat_interface, Lower(version, kSeatVersion))));
+        wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, kSeatVersion))));
   }
 }
 
