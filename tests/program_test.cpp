@@ -6,7 +6,7 @@
 
 #include "corvantis.h"
 #include "kit/kit.h"
-#include "kit/kit_fake.h"
+#include "kit_fake.h"
 
 void PrintTo(const FakeCall& call, std::ostream* os) {
   *os << call.op << "(";

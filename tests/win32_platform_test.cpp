@@ -4,7 +4,7 @@
 
 #include "key_table.h"
 #include "kit/platform.h"
-#include "kit/win32_messages.h"
+#include "kit/win32_decode.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "kit/key_codes.h"
 #include "kit/platform.h"
 #include "kit/win32_icon.h"
-#include "kit/win32_messages.h"
+#include "kit/win32_decode.h"
 
 namespace {
 

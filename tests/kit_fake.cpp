@@ -1,5 +1,5 @@
 // The recording fake kit: every operation appends itself and its arguments to a list.
-#include "kit/kit_fake.h"
+#include "kit_fake.h"
 
 #include "kit/kit.h"
 

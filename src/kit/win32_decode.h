@@ -1,5 +1,5 @@
-// What the Windows platform makes of the system's text and key messages, apart so tests can reach
-// it.
+// The Windows platform's decoders, apart so tests can reach them: the title's code page 932 text
+// for the wide API, and key messages' scan codes in the kit's numbering.
 #pragma once
 
 #include <windows.h>
