@@ -28,9 +28,12 @@ struct LatticeDesign {
   int pitch() const { return (size - thickness) / cells; }
 };
 
-constexpr std::array<LatticeDesign, 6> kDesigns = {{
+constexpr std::array<LatticeDesign, 9> kDesigns = {{
     {16, 3, 1},
+    {20, 3, 2},
+    {24, 3, 3},
     {32, 3, 2},
+    {40, 3, 4},
     {48, 3, 3},
     {64, 9, 1},
     {128, 9, 2},
@@ -38,8 +41,10 @@ constexpr std::array<LatticeDesign, 6> kDesigns = {{
 }};
 // The SVG is the largest design, scalable.
 constexpr LatticeDesign kScalableDesign = kDesigns.back();
-// The sizes the .ico holds; the largest is stored as PNG, the others as bitmaps.
-constexpr std::array<int, 4> kIcoSizes = {16, 32, 48, 256};
+// The sizes the .ico holds: Windows' small and large icons at 100, 125, 150 and 200 % and
+// Explorer's largest, so that Windows never resamples one. The largest is stored as PNG, the
+// others as bitmaps.
+constexpr std::array<int, 8> kIcoSizes = {16, 20, 24, 32, 40, 48, 64, 256};
 constexpr int kIcoPngFromSize = 256;
 
 constexpr uint32_t kWhite = 0xFFFFFF;
