@@ -7,6 +7,7 @@ loader=$1
 prefix=$2
 exe=$3
 test_name=window_unit_test
+xvfb_screen=1920x1440x24  # room for the window at twice the size
 source "$here/../window_lib.sh"
 source "$here/wine_lib.sh"
 start_wine_display
