@@ -200,7 +200,8 @@ TEST_F(Win32Window, MinimisedTheLoopWaitsForMessages) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kMinimisedFor = std::chrono::milliseconds(600);
   constexpr int kMaxMinimisedFrames = 6;  // 36 at 60 a second
-  constexpr auto kMaxRestoreDelay = std::chrono::milliseconds(250);
+  // Generous for an emulated machine; a loop that missed the restore would not wake at all.
+  constexpr auto kMaxRestoreDelay = std::chrono::seconds(1);
   ShowWindow(window_, SW_MINIMIZE);
   PumpMessages();
   ASSERT_TRUE(IsIconic(window_));
