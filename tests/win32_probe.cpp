@@ -2,9 +2,9 @@
 // process, where X cannot see it: "place" checks that the window, frame included, is centred on its
 // monitor's work area, or where it is larger, that its top-left corner and so its caption are on
 // it; "end-session" sends what Windows sends at log-off (WM_QUERYENDSESSION, then WM_ENDSESSION),
-// with ENDSESSION_CLOSEAPP as an installer's restart asks.
-// Usage: win32_probe.exe place|end-session. Exit status 0 when the check passes or the messages
-// were taken.
+// with ENDSESSION_CLOSEAPP as an installer's restart asks, and checks that the program ends with
+// status 0 within 2 s. Usage: win32_probe.exe place|end-session. Exit status 0 when the check
+// passes.
 #include <windows.h>
 
 #include <cstdio>
@@ -14,7 +14,8 @@ namespace {
 
 constexpr wchar_t kKitWindowClass[] = L"CorvantisKitWindow";
 constexpr UINT kSendTimeoutMs = 5000;
-constexpr LONG kRoundingSlack = 1;  // an odd difference cannot be halved exactly
+constexpr DWORD kSessionEndMs = 2000;  // well inside the 5 s Windows gives before it asks the user
+constexpr LONG kRoundingSlack = 1;     // an odd difference cannot be halved exactly
 
 bool Centred(LONG before, LONG after) {
   const LONG gap = before - after;
@@ -48,6 +49,13 @@ int CheckPlace(HWND window) {
 }
 
 int EndSession(HWND window) {
+  DWORD process_id = 0;
+  GetWindowThreadProcessId(window, &process_id);
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process_id);
+  if (process == nullptr) {
+    std::fprintf(stderr, "win32_probe: cannot open the window's process\n");
+    return 1;
+  }
   DWORD_PTR may_end = FALSE;
   if (!SendMessageTimeoutW(window, WM_QUERYENDSESSION, 0, ENDSESSION_CLOSEAPP, SMTO_NORMAL,
                            kSendTimeoutMs, &may_end) ||
@@ -55,9 +63,19 @@ int EndSession(HWND window) {
     std::fprintf(stderr, "win32_probe: WM_QUERYENDSESSION was not answered TRUE\n");
     return 1;
   }
-  // The window's process may end before it answers: that is what is asked of it.
-  SendMessageTimeoutW(window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP, SMTO_NORMAL, kSendTimeoutMs,
-                      nullptr);
+  // Without waiting for an answer: the process may end before it gives one, as it should.
+  SendNotifyMessageW(window, WM_ENDSESSION, TRUE, ENDSESSION_CLOSEAPP);
+  DWORD status = STILL_ACTIVE;
+  const bool ended = WaitForSingleObject(process, kSessionEndMs) == WAIT_OBJECT_0 &&
+                     GetExitCodeProcess(process, &status);
+  CloseHandle(process);
+  if (!ended || status != 0) {
+    std::fprintf(stderr, "win32_probe: %s\n",
+                 ended ? "the program ended with a status other than 0"
+                       : "the program was still running 2 s after WM_ENDSESSION");
+    return 1;
+  }
+  std::printf("win32_probe: WM_ENDSESSION ended the program with status 0 within 2 s\n");
   return 0;
 }
 

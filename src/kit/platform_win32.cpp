@@ -107,8 +107,11 @@ void AnswerDpiScaledSize(HWND hwnd, int dpi, SIZE& size) {
 }
 
 // Log-off, shut-down or an installer's restart: Windows may end the process as soon as this
-// message returns, so the kit shuts down here and the process ends as a quit ends it.
+// message returns, so the kit shuts down here and the process ends with a quit's status. The window
+// is left to go with the process: destroying it can wait on the window system (2 s under Wine with
+// no window manager) while Windows times each program's end.
 [[noreturn]] void EndWithSession() {
+  g_window.hwnd = nullptr;
   KitOnQuitRequest();
   EndKit();
   std::exit(EXIT_SUCCESS);

@@ -15,7 +15,6 @@ probe=$4
 # Wine starts a program much more slowly than Linux does.
 window_wait_seconds=60
 exit_wait_seconds=10
-session_end_seconds=2
 test_name=window_test
 xvfb_screen=1280x1024x24
 source "$here/../window_lib.sh"
@@ -50,5 +49,5 @@ expect_exit_zero "WM_DELETE_WINDOW" "$exit_wait_seconds"
 set_dpi 144
 start_wine_program "$exe" "$window_wait_seconds"
 expect_lattice "at 144 dpi"
-run_probe end-session || fail "the end-session messages were not taken"
-expect_exit_zero "WM_ENDSESSION" "$session_end_seconds"
+run_probe end-session || fail "the end of the session did not end it with 0 within 2 s"
+expect_exit_zero "WM_ENDSESSION" "$exit_wait_seconds"
