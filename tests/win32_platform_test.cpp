@@ -6,6 +6,7 @@
 #include "kit/platform.h"
 #include "kit/win32_decode.h"
 #include "kit/win32_dpi.h"
+#include "kit/win32_pacing.h"
 
 namespace {
 
@@ -110,15 +111,20 @@ TEST(Win32Place, CentredOnTheWorkAreaWithTheCaptionOnIt) {
   }
 }
 
+// With the frame timer a window starts, and with plain Sleep before any window.
 TEST(Win32Clock, SleepsUntilTheDeadlineAndNotMuchLonger) {
   // Generous: the bound catches a wrong unit, not a busy machine.
   constexpr int64_t kMaxLateNs = 200 * kNsPerMs;
-  for (const int64_t wait : {int64_t{0}, kNsPerMs / 2, 3 * kNsPerMs, kNsPerSecond / 60}) {
-    const int64_t deadline = PlatformNowNs() + wait;
-    PlatformSleepUntilNs(deadline);
-    const int64_t woke = PlatformNowNs();
-    EXPECT_GE(woke, deadline) << "wait " << wait;
-    EXPECT_LT(woke, deadline + kMaxLateNs) << "wait " << wait;
+  for (const bool timer : {false, true}) {
+    if (timer) StartPacing();
+    for (const int64_t wait : {int64_t{0}, kNsPerMs / 2, 3 * kNsPerMs, kNsPerSecond / 60}) {
+      const int64_t deadline = PlatformNowNs() + wait;
+      PlatformSleepUntilNs(deadline);
+      const int64_t woke = PlatformNowNs();
+      EXPECT_GE(woke, deadline) << "wait " << wait << (timer ? " with the timer" : "");
+      EXPECT_LT(woke, deadline + kMaxLateNs) << "wait " << wait << (timer ? " with the timer" : "");
+    }
+    if (timer) StopPacing();
   }
 }
 
