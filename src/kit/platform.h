@@ -19,6 +19,8 @@ struct KitSettings {
 // The unit of the platform clock (PlatformNowNs), shared by the core's pacer and every platform.
 constexpr int64_t kNsPerSecond = 1000000000;
 constexpr int64_t kNsPerMs = 1000000;
+// How long a display server may take to answer at start-up before the kit gives up on it.
+constexpr int64_t kAnswerTimeoutNs = 5 * kNsPerSecond;
 
 // A start-up step's outcome: empty when the step worked, else the one line a user sees, saying
 // why not. Each step returns it; StartKit alone prints it.
@@ -47,6 +49,9 @@ void KitOnKey(int key_code, bool down);
 void KitOnFocusLost();
 void KitOnQuitRequest();
 void KitOnExposed();
+// The display server was lost or refused the program after start-up: prints `why` as one line and
+// ends the process at once with status 1, since no window is left to end cleanly.
+[[noreturn]] void KitOnDisplayLost(const std::string& why);
 // The picture the window should show: the last flipped frame, or null before the first flip.
 const DrawScreen* KitShownScreen();
 // Printed only while the log switch is on.

@@ -1,18 +1,23 @@
 // The kit's Linux platform: the one place that reads the session's environment and chooses the
 // window system, the process's quit signals for both, and the monotonic clock with its sleep.
 //
-// X11 whenever there is an X server (Xwayland included), through SDL2 (x11_window.cpp); the kit's
-// own Wayland window (wl_window.cpp) where the session offers only Wayland, since SDL2 on Wayland
-// loads OpenGL and shows nothing. SDL_VIDEODRIVER=wayland asks for the kit's Wayland window and
-// SDL_VIDEODRIVER=x11 for X11; the kit has no other window system.
+// In a Wayland session (WAYLAND_DISPLAY or WAYLAND_SOCKET set) the kit's own Wayland window
+// (wl_window.cpp), else X11 through SDL2 (x11_window.cpp); when the first cannot be opened the
+// other is tried. SDL_VIDEODRIVER, read as SDL reads it, overrides the order: a comma-separated
+// list in which "wayland" is the kit's Wayland window and "x11" the X11 path, and the names the kit
+// has no window for are passed over.
 //
-// No vsync: FlipScreen's pacer sets the frame rate, sleeping on CLOCK_MONOTONIC between frames.
+#include <strings.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "kit/platform.h"
 #include "kit/wl_window.h"
@@ -34,19 +39,55 @@ const char* Setting(const char* variable) {
 
 // --- the window system --------------------------------------------------------------------------
 
-// The system SDL_VIDEODRIVER names, else the one the session offers: X11 where there is an X
-// server, Wayland where there is only a compositor.
-WindowSystem ChooseWindowSystem(StartError& why) {
-  if (const char* driver = Setting("SDL_VIDEODRIVER")) {
-    if (std::strcmp(driver, "wayland") == 0) return WindowSystem::kWayland;
-    if (std::strcmp(driver, "x11") == 0) return WindowSystem::kX11;
-    why = StartFailure(kCannotOpen, std::string("SDL_VIDEODRIVER=") + driver +
-                                        " names no window system the kit has (x11, wayland)");
-    return WindowSystem::kNone;
+WindowSystem SystemNamed(std::string_view name) {
+  auto is = [name](const char* word) {
+    return name.size() == std::strlen(word) && strncasecmp(name.data(), word, name.size()) == 0;
+  };
+  if (is("wayland")) return WindowSystem::kWayland;
+  if (is("x11")) return WindowSystem::kX11;
+  return WindowSystem::kNone;
+}
+
+void AddOnce(std::vector<WindowSystem>& order, WindowSystem system) {
+  if (system == WindowSystem::kNone) return;
+  for (WindowSystem listed : order) {
+    if (listed == system) return;
   }
-  const bool wayland =
-      Setting("WAYLAND_DISPLAY") != nullptr || Setting("WAYLAND_SOCKET") != nullptr;
-  return wayland && Setting("DISPLAY") == nullptr ? WindowSystem::kWayland : WindowSystem::kX11;
+  order.push_back(system);
+}
+
+// The window systems to try, in order: those SDL_VIDEODRIVER lists, else those the session
+// offers, Wayland first. Empty, with `why` said, when nothing can be tried.
+std::vector<WindowSystem> SystemsToTry(StartError& why) {
+  std::vector<WindowSystem> order;
+  if (const char* drivers = Setting("SDL_VIDEODRIVER")) {
+    const std::string_view list = drivers;
+    for (size_t start = 0; start <= list.size();) {
+      const size_t comma = std::min(list.find(',', start), list.size());
+      AddOnce(order, SystemNamed(list.substr(start, comma - start)));
+      start = comma + 1;
+    }
+    if (order.empty()) {
+      why = StartFailure(kCannotOpen, std::string("SDL_VIDEODRIVER=") + drivers +
+                                          " names no window system the kit has (wayland, x11)");
+    }
+    return order;
+  }
+  if (Setting("WAYLAND_DISPLAY") != nullptr || Setting("WAYLAND_SOCKET") != nullptr) {
+    AddOnce(order, WindowSystem::kWayland);
+  }
+  // With neither, X11's line says that DISPLAY is not set.
+  if (Setting("DISPLAY") != nullptr || order.empty()) AddOnce(order, WindowSystem::kX11);
+  return order;
+}
+
+// Two failures as one line, the shared "what:" said once.
+StartError BothFailures(const StartError& first, const StartError& second) {
+  const size_t colon = first.find(": ");
+  if (colon != std::string::npos && second.compare(0, colon + 2, first, 0, colon + 2) == 0) {
+    return first + "; " + second.substr(colon + 2);
+  }
+  return first + "; " + second;
 }
 
 // libwayland finds its socket in XDG_RUNTIME_DIR unless WAYLAND_SOCKET hands one over or
@@ -86,19 +127,25 @@ void RestoreQuitSignals() {
   g_quit_signal = 0;
 }
 
+StartError OpenWindowOn(WindowSystem system, const KitSettings& settings) {
+  if (system == WindowSystem::kWayland) return OpenWaylandWindow(settings);
+  return X11OpenWindow(settings, Setting("DISPLAY"));
+}
+
 }  // namespace
 
 StartError PlatformOpenWindow(const KitSettings& settings) {
   StartError why;
-  g_system = ChooseWindowSystem(why);
-  if (g_system == WindowSystem::kWayland) why = OpenWaylandWindow(settings);
-  if (g_system == WindowSystem::kX11) why = X11OpenWindow(settings, Setting("DISPLAY"));
-  if (!why.empty()) {
-    g_system = WindowSystem::kNone;
-    return why;
+  for (WindowSystem system : SystemsToTry(why)) {
+    const StartError failed = OpenWindowOn(system, settings);
+    if (failed.empty()) {
+      g_system = system;
+      CatchQuitSignals();
+      return {};
+    }
+    why = why.empty() ? failed : BothFailures(why, failed);
   }
-  CatchQuitSignals();
-  return {};
+  return why;
 }
 
 void PlatformCloseWindow() {

@@ -12,6 +12,10 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -41,6 +45,21 @@ int FreeBuffer(const WlBuffers& b) {
   return -1;
 }
 
+// ftruncate past the process's file-size limit (ulimit -f) raises SIGXFSZ, which would kill the
+// process before it could say why: ignored for the call, it fails with EFBIG instead.
+bool SizeSharedMemory(int fd, size_t size) {
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &previous);
+  const bool sized = ftruncate(fd, static_cast<off_t>(size)) == 0;
+  const int error = errno;
+  sigaction(SIGXFSZ, &previous, nullptr);
+  errno = error;
+  return sized;
+}
+
 void OnRelease(void* data, wl_buffer* released) {
   auto& b = *static_cast<WlBuffers*>(data);
   for (int i = 0; i < kWlBufferCount; ++i) {
@@ -66,9 +85,10 @@ StartError WlMakeBuffers(WlBuffers& b, wl_shm* shm, wl_surface* surface, int wid
   b.mapping_size = buffer_size * kWlBufferCount;
   const int fd = memfd_create("corvantis-frames", MFD_CLOEXEC);
   if (fd < 0) return StartFailure(kNoBuffers, "memfd_create failed");
-  if (ftruncate(fd, static_cast<off_t>(b.mapping_size)) != 0) {
+  if (!SizeSharedMemory(fd, b.mapping_size)) {
+    const std::string why = std::string("cannot size their shared memory: ") + std::strerror(errno);
     close(fd);
-    return StartFailure(kNoBuffers, "cannot size the frame buffers' shared memory");
+    return StartFailure(kNoBuffers, why);
   }
   void* mapping = mmap(nullptr, b.mapping_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (mapping == MAP_FAILED) {

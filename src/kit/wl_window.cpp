@@ -30,8 +30,6 @@ namespace {
 
 constexpr const char* kAppId = "corvantis";
 constexpr const char* kCannotOpen = "cannot open a window";
-// How long the compositor may take to answer at start-up before the kit gives up on it.
-constexpr int64_t kAnswerTimeoutNs = 5 * kNsPerSecond;
 constexpr uint32_t kWmBaseVersion = 1;
 constexpr uint32_t kSeatVersion = 4;
 constexpr uint32_t kCompositorVersion = 4;  // damage in buffer pixels
@@ -50,6 +48,7 @@ struct Window {
   libdecor* decor = nullptr;
   libdecor_frame* frame = nullptr;
   WlBuffers frames;
+  std::string display_name;  // for the line that says the compositor was lost
   int width = 0;
   int height = 0;
   bool configured = false;
@@ -301,6 +300,21 @@ void LogFromLibwayland(const char* format, va_list arguments) {
   KitLog("libwayland", message);
 }
 
+// What ended the connection, as one line: the compositor's protocol error where it sent one.
+std::string LossReason() {
+  const int error = wl_display_get_error(g_wl.display);
+  if (error == EPROTO) {
+    const wl_interface* interface = nullptr;
+    uint32_t id = 0;
+    const uint32_t code = wl_display_get_protocol_error(g_wl.display, &interface, &id);
+    return "the Wayland compositor at " + g_wl.display_name + " ended the connection: error " +
+           std::to_string(code) + " on " + (interface != nullptr ? interface->name : "?") + "@" +
+           std::to_string(id);
+  }
+  return "lost the connection to the Wayland compositor at " + g_wl.display_name + ": " +
+         std::strerror(error != 0 ? error : errno);
+}
+
 }  // namespace
 
 StartError WlOpenWindow(const KitSettings& settings, const std::string& display_name) {
@@ -313,6 +327,7 @@ StartError WlOpenWindow(const KitSettings& settings, const std::string& display_
     DestroyAll();
     return why;
   }
+  g_wl.display_name = display_name;
   KitLog("presenting with", g_wl.decor != nullptr
                                 ? "Wayland shared memory, libdecor's title bar"
                                 : "Wayland shared memory, the compositor's title bar");
@@ -333,9 +348,7 @@ void WlPumpEvents() {
   const bool dispatched = wl_display_dispatch_pending(g_wl.display) >= 0;
   const bool flushed = wl_display_flush(g_wl.display) >= 0 || errno == EAGAIN;
   if (read && dispatched && flushed && wl_display_get_error(g_wl.display) == 0) return;
-  // The compositor is gone or ended the connection: nothing can be shown any more.
-  KitLog("the Wayland connection failed", std::strerror(wl_display_get_error(g_wl.display)));
-  KitOnQuitRequest();
+  KitOnDisplayLost(LossReason());
 }
 
 void WlPresent(const DrawScreen& screen) {

@@ -23,10 +23,6 @@ struct X11Presenter {
   PixelLayout layout;
 };
 
-// The id of the default visual of the X server `display_name` names, read on a short connection
-// of its own; 0 when it does not answer.
-VisualID DefaultVisualId(const char* display_name);
-
 // Prepares presenting a width x height draw screen into the window: the image, the colours from
 // the window's colormap and the window's black background, each request checked with the server
 // before it returns. Returns false with `why` said in a few words, leaving the presenter closed.

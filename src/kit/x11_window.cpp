@@ -2,7 +2,8 @@
 // events and keys turned into the kit's numbering, its picture put in place by XPutImage
 // (x11_present.cpp), as it is or converted to the window's visual.
 //
-// Needs: SDL2's X11 video driver and an X server of any depth. Cannot: run without an X server,
+// Needs: SDL2's X11 video driver and an X server of any depth, asked first within a bound
+// (x11_server.cpp). Cannot: run without an X server,
 // nor present through SDL's own window surface: the kit presents only frames that changed and
 // exposures, so that second copy of the screen would buy nothing. The window is shown only once
 // its picture can be put in it, so a kit that cannot show its picture fails at start-up instead
@@ -17,6 +18,7 @@
 #include "kit/cp932_utf8.h"
 #include "kit/sdl2_keys.h"
 #include "kit/x11_present.h"
+#include "kit/x11_server.h"
 
 namespace {
 
@@ -25,11 +27,19 @@ constexpr const char* kNoPicture = "cannot show the window's picture";
 
 SDL_Window* g_window = nullptr;
 X11Presenter g_x11;
+std::string g_display_name;  // for the line that says the server was lost
 
-// Why SDL's X11 driver could not start, in the user's terms rather than SDL's.
-std::string NoServerReason(const char* display_name) {
-  if (display_name == nullptr) return "no display (DISPLAY is not set)";
-  return std::string("no display answered at DISPLAY=") + display_name;
+// Once the window is open, a lost server or an X error ends the process with one line, as Xlib's
+// own handlers would, but the same line and status as on Wayland.
+int OnConnectionLost(Display* /*display*/) {
+  KitOnDisplayLost("lost the connection to the X server at DISPLAY=" + g_display_name);
+}
+
+int OnXError(Display* display, XErrorEvent* event) {
+  char text[128] = "";
+  XGetErrorText(display, event->error_code, text, sizeof text);
+  KitOnDisplayLost("the X server at DISPLAY=" + g_display_name + " reported an error: " + text +
+                   " (request " + std::to_string(event->request_code) + ")");
 }
 
 StartError StartVideo(const char* display_name) {
@@ -41,21 +51,17 @@ StartError StartVideo(const char* display_name) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) == 0) return {};
   SDL_Quit();  // frees the hints set above
-  return StartFailure(kCannotOpen, NoServerReason(display_name));
+  return StartFailure(kCannotOpen, std::string("no display answered at DISPLAY=") + display_name);
 }
 
 // SDL puts its windows on a visual of its own choosing (DirectColor first). On an 8-bit screen
 // only the default visual shows right without a window manager, so the window is made on it
 // there, unless the user's SDL_VIDEO_X11_WINDOW_VISUALID names one (SDL reads that itself, and it
 // outranks this hint).
-void AskForAVisualTheScreenShows(const char* display_name) {
-  SDL_DisplayMode mode;
-  constexpr int kIndexedBits = 8;
-  if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || SDL_BITSPERPIXEL(mode.format) > kIndexedBits) {
-    return;
-  }
-  const VisualID visual = DefaultVisualId(display_name);
-  if (visual != 0) SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(visual).c_str());
+void AskForAVisualTheScreenShows(const X11Screen& screen) {
+  constexpr int kIndexedDepth = 8;
+  if (screen.depth > kIndexedDepth) return;
+  SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(screen.visual).c_str());
 }
 
 SDL_Window* CreateHiddenWindow(const KitSettings& settings) {
@@ -81,9 +87,13 @@ StartError PreparePresenting(SDL_Window* window, const KitSettings& settings) {
 }
 
 StartError OpenAll(const KitSettings& settings, const char* display_name) {
+  X11Screen screen;
+  if (StartError why = AskX11Server(display_name, kAnswerTimeoutNs, screen); !why.empty()) {
+    return why;
+  }
   if (StartError why = StartVideo(display_name); !why.empty()) return why;
   SDL_StopTextInput();  // key codes are all the kit reads; no input method needed
-  AskForAVisualTheScreenShows(display_name);
+  AskForAVisualTheScreenShows(screen);
   g_window = CreateHiddenWindow(settings);
   if (g_window == nullptr) return StartFailure(kCannotOpen, SDL_GetError());
   return PreparePresenting(g_window, settings);
@@ -114,6 +124,9 @@ StartError X11OpenWindow(const KitSettings& settings, const char* display_name) 
     X11CloseWindow();
     return why;
   }
+  g_display_name = display_name;
+  XSetIOErrorHandler(OnConnectionLost);
+  XSetErrorHandler(OnXError);
   SDL_ShowWindow(g_window);
   KitLog("presenting with", g_x11.image == nullptr ? "XPutImage of the draw screen"
                                                    : "XPutImage of a converted image");
@@ -121,6 +134,8 @@ StartError X11OpenWindow(const KitSettings& settings, const char* display_name) 
 }
 
 void X11CloseWindow() {
+  XSetIOErrorHandler(nullptr);
+  XSetErrorHandler(nullptr);
   CloseX11Presenter(g_x11);
   if (g_window != nullptr) SDL_DestroyWindow(g_window);
   g_window = nullptr;
