@@ -99,6 +99,14 @@ StartError OpenAll(const KitSettings& settings, const char* display_name) {
   return PreparePresenting(g_window, settings);
 }
 
+// Touches no Xlib global: a connection left waiting on an unanswering server holds their lock.
+void CloseAll() {
+  CloseX11Presenter(g_x11);
+  if (g_window != nullptr) SDL_DestroyWindow(g_window);
+  g_window = nullptr;
+  SDL_Quit();
+}
+
 void HandleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
@@ -121,7 +129,7 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
 
 StartError X11OpenWindow(const KitSettings& settings, const char* display_name) {
   if (StartError why = OpenAll(settings, display_name); !why.empty()) {
-    X11CloseWindow();
+    CloseAll();
     return why;
   }
   g_display_name = display_name;
@@ -136,10 +144,7 @@ StartError X11OpenWindow(const KitSettings& settings, const char* display_name) 
 void X11CloseWindow() {
   XSetIOErrorHandler(nullptr);
   XSetErrorHandler(nullptr);
-  CloseX11Presenter(g_x11);
-  if (g_window != nullptr) SDL_DestroyWindow(g_window);
-  g_window = nullptr;
-  SDL_Quit();
+  CloseAll();
 }
 
 void X11PumpEvents() {
