@@ -10,15 +10,14 @@ HeadlessPlatform& Headless() {
 
 void ResetHeadless() { Headless() = HeadlessPlatform{}; }
 
-bool PlatformOpenWindow(const KitSettings& /*settings*/) {
+StartError PlatformOpenWindow(const KitSettings& /*settings*/) {
   HeadlessPlatform& p = Headless();
   ++p.opens;
   if (p.open_fails) {
-    KitReportStartFailure("cannot open a window", "the headless platform was told to fail");
-    return false;
+    return StartFailure("cannot open a window", "the headless platform was told to fail");
   }
   p.window_open = true;
-  return true;
+  return {};
 }
 
 void PlatformCloseWindow() {

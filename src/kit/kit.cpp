@@ -194,7 +194,12 @@ int SetGraphicsMode(int width, int height, int color_bits, int refresh_rate) {
 int StartKit() {
   KitState& s = State();
   if (s.running) return -1;
-  if (!PlatformOpenWindow(s.settings)) return -1;
+  const StartError why = PlatformOpenWindow(s.settings);
+  if (!why.empty()) {
+    // Printed whatever the log switch says: the one line a user sees when the kit cannot start.
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return -1;
+  }
   ResizeDrawScreen(s.screen, s.settings.width, s.settings.height);
   s.running = true;
   s.quit_requested = false;
@@ -301,10 +306,6 @@ const DrawScreen* KitShownScreen() {
   return s.running && s.flipped ? &s.screen : nullptr;
 }
 
-void KitReportStartFailure(const char* what, const char* detail) {
-  std::fprintf(stderr, "%s: %s\n", what, detail != nullptr ? detail : "");
-}
-
 void KitLog(const char* what, const char* detail) {
-  if (State().settings.log) KitReportStartFailure(what, detail);
+  if (State().settings.log) std::fprintf(stderr, "%s: %s\n", what, detail != nullptr ? detail : "");
 }

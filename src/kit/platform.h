@@ -20,10 +20,18 @@ struct KitSettings {
 constexpr int64_t kNsPerSecond = 1000000000;
 constexpr int64_t kNsPerMs = 1000000;
 
+// A start-up step's outcome: empty when the step worked, else the one line a user sees, saying
+// why not. Each step returns it; StartKit alone prints it.
+using StartError = std::string;
+
+// "what: detail", the form of every start-up failure.
+inline StartError StartFailure(const std::string& what, const std::string& detail) {
+  return what + ": " + detail;
+}
+
 // Implemented by each platform file.
-// Opens a visible window for the settings, or reports why not (KitReportStartFailure) and returns
-// false with nothing left open.
-bool PlatformOpenWindow(const KitSettings& settings);
+// Opens a visible window for the settings, or returns why not with nothing left open.
+StartError PlatformOpenWindow(const KitSettings& settings);
 void PlatformCloseWindow();
 // Handles every pending event, reporting through the KitOn* calls below.
 void PlatformPumpEvents();
@@ -41,7 +49,5 @@ void KitOnQuitRequest();
 void KitOnExposed();
 // The picture the window should show: the last flipped frame, or null before the first flip.
 const DrawScreen* KitShownScreen();
-// Printed whatever the log switch says: the one line a user sees when the kit cannot start.
-void KitReportStartFailure(const char* what, const char* detail);
 // Printed only while the log switch is on.
 void KitLog(const char* what, const char* detail);

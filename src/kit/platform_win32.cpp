@@ -11,8 +11,8 @@
 
 #include "kit/key_codes.h"
 #include "kit/platform.h"
-#include "kit/win32_icon.h"
 #include "kit/win32_decode.h"
+#include "kit/win32_icon.h"
 
 namespace {
 
@@ -104,9 +104,8 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
   return DefWindowProcW(hwnd, message, wparam, lparam);
 }
 
-void ReportLastError(const char* what) {
-  const std::string code = "Windows error " + std::to_string(GetLastError());
-  KitReportStartFailure(what, code.c_str());
+StartError LastErrorFailure(const char* what) {
+  return StartFailure(what, "Windows error " + std::to_string(GetLastError()));
 }
 
 // The program's own icon from its resources at the given system size, or Windows' default icon
@@ -157,12 +156,11 @@ int DirectInputCodeFromKeyMessage(LPARAM key_message_lparam) {
   return DirectInputFromScanCode(scan, extended);
 }
 
-bool PlatformOpenWindow(const KitSettings& settings) {
+StartError PlatformOpenWindow(const KitSettings& settings) {
   g_window = Win32Window{};
   g_window.instance = GetModuleHandleW(nullptr);
   if (!RegisterWindowClass(g_window.instance)) {
-    ReportLastError("cannot register the window class");
-    return false;
+    return LastErrorFailure("cannot register the window class");
   }
   g_window.class_registered = true;
   // The window is sized so that its client area, not its frame, has the requested size.
@@ -173,14 +171,14 @@ bool PlatformOpenWindow(const KitSettings& settings) {
                                   CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
                                   nullptr, nullptr, g_window.instance, nullptr);
   if (g_window.hwnd == nullptr) {
-    ReportLastError("cannot create the window");
+    const StartError why = LastErrorFailure("cannot create the window");
     ReleaseWindow();
-    return false;
+    return why;
   }
   g_window.timer_period_set = timeBeginPeriod(kTimerResolutionMs) == TIMERR_NOERROR;
   ShowWindow(g_window.hwnd, SW_SHOWNORMAL);
   UpdateWindow(g_window.hwnd);
-  return true;
+  return {};
 }
 
 void PlatformCloseWindow() { ReleaseWindow(); }

@@ -142,15 +142,12 @@ void DestroyImage(XImage* image) {
 
 }  // namespace
 
-VisualID VisualToReopenOn(Display* display, Window window) {
-  constexpr int kIndexedDepth = 8;
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, window, &attributes) == 0) return 0;
-  Visual* preferred = DefaultVisualOfScreen(attributes.screen);
-  if (DefaultDepthOfScreen(attributes.screen) > kIndexedDepth || attributes.visual == preferred) {
-    return 0;
-  }
-  return XVisualIDFromVisual(preferred);
+VisualID DefaultVisualId(const char* display_name) {
+  Display* display = XOpenDisplay(display_name);
+  if (display == nullptr) return 0;
+  const VisualID visual = XVisualIDFromVisual(DefaultVisual(display, DefaultScreen(display)));
+  XCloseDisplay(display);
+  return visual;
 }
 
 bool OpenX11Presenter(X11Presenter& presenter, Display* display, Window window, int width,

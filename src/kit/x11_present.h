@@ -23,11 +23,9 @@ struct X11Presenter {
   PixelLayout layout;
 };
 
-// On a server whose default visual has 8 bits or fewer, the screen shows a window's pixels
-// through the one colormap installed, the default one unless a window manager installs another:
-// there a window shows right by itself only on the default visual. Returns that visual's id when
-// the window is on another one there, else 0.
-VisualID VisualToReopenOn(Display* display, Window window);
+// The id of the default visual of the X server `display_name` names, read on a short connection
+// of its own; 0 when it does not answer.
+VisualID DefaultVisualId(const char* display_name);
 
 // Prepares presenting a width x height draw screen into the window: the image, the colours from
 // the window's colormap and the window's black background, each request checked with the server
