@@ -230,13 +230,19 @@ def expect_lattice(pixels, artifacts, name):
 # --- frames, counted by the pump counter ---------------------------------------------------------
 
 
+def pump_counter_library(options):
+    """The --pump-counter library's absolute path; the case fails without one."""
+    library = options.pump_counter
+    check(library is not None and os.path.exists(library), f"no pump counter at {library}")
+    return os.path.abspath(library)
+
+
 class PumpCounter:
     """tests/tools/pump_counter.cpp preloaded into the program: it keeps the number of message
     pumps so far, one a frame, in a file this reads while the program runs."""
 
     def __init__(self, library, count_path):
-        check(library is not None and os.path.exists(library), f"no pump counter at {library}")
-        self.library, self.count_path = os.path.abspath(library), count_path
+        self.library, self.count_path = library, count_path
         if os.path.exists(count_path):
             os.remove(count_path)
 

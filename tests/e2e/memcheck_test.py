@@ -12,7 +12,7 @@ import xharness as x
 def memcheck(options):
     os.makedirs(options.artifacts, exist_ok=True)
     log_path = os.path.join(options.artifacts, "memcheck.log")
-    counter = h.PumpCounter(options.pump_counter,
+    counter = h.PumpCounter(h.pump_counter_library(options),
                             os.path.join(options.artifacts, "memcheck-pumps"))
     command = [*h.memcheck_command(log_path), options.program]
     with x.xvfb() as name:

@@ -44,7 +44,8 @@ def sample(program, counter):
 
 def paced(options):
     os.makedirs(options.artifacts, exist_ok=True)
-    counter = h.PumpCounter(options.pump_counter, os.path.join(options.artifacts, "paced-pumps"))
+    counter = h.PumpCounter(h.pump_counter_library(options),
+                            os.path.join(options.artifacts, "paced-pumps"))
     with x.xvfb() as name:
         env = x.program_env(name, **counter.env_changes())
         with h.running([options.program], env) as program:

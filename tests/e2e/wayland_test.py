@@ -217,7 +217,7 @@ def memcheck(options):
     nothing definitely lost (third-party noise in valgrind.supp)."""
     with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
         log_path = os.path.join(session.workdir, "memcheck.log")
-        counter = h.PumpCounter(session.copy_in(options.pump_counter),
+        counter = h.PumpCounter(session.copy_in(h.pump_counter_library(options)),
                                 os.path.join(session.workdir, "memcheck-pumps"))
         valgrind = h.memcheck_command(log_path, session.copy_in(h.MEMCHECK_SUPPRESSIONS))
         program = session.start(session.program_env(**counter.env_changes()), inside=valgrind)
