@@ -202,8 +202,8 @@ def libdecor(options):
                 time.sleep(0.05)
             time.sleep(0.5)  # well past the first frame
             pixels, width = w.weston_screenshot(session)
-            x, y = find_lattice(pixels, width)
-            area = [pixels[(y + row) * width + x + column]
+            left, top = find_lattice(pixels, width)
+            area = [pixels[(top + row) * width + left + column]
                     for row in range(h.HEIGHT) for column in range(h.WIDTH)]
             h.expect_lattice(area, options.artifacts, "wayland-libdecor")
             program.process.send_signal(signal.SIGTERM)
@@ -213,8 +213,8 @@ def libdecor(options):
 
 
 def memcheck(options):
-    """valgrind memcheck over a few hundred frames on sway, ended by Escape: no memory error and
-    nothing definitely lost (third-party noise in valgrind.supp)."""
+    """valgrind memcheck over at least 300 frames on sway (the pump counter's), ended by Escape:
+    no memory error and nothing definitely lost (third-party noise in valgrind.supp)."""
     with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
         log_path = os.path.join(session.workdir, "memcheck.log")
         counter = h.PumpCounter(session.copy_in(h.pump_counter_library(options)),
