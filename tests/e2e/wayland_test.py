@@ -179,14 +179,30 @@ def silent_compositor(options):
 
 def find_lattice(pixels, width):
     """The top-left corner of the lattice in a screenshot: where a white run as long as its top
-    line begins."""
+    line begins; None where there is none."""
     top_line = [h.WHITE] * (h.GRID_RIGHT + 1)
     for start in range(0, len(pixels) - h.GRID_RIGHT - 1):
         if (pixels[start] == h.WHITE and pixels[start + 1] == h.WHITE
                 and pixels[start:start + h.GRID_RIGHT + 1] == top_line
                 and pixels[start + h.GRID_RIGHT + 1] != h.WHITE):
             return start % width, start // width
-    raise h.CaseFailure("no lattice anywhere on the output")
+    return None
+
+
+def weston_lattice(session, program):
+    """The client area of the first screenshot that shows the lattice's top line: a busy machine
+    may show the first frame well after libdecor's plugin came in."""
+    deadline = time.monotonic() + h.START_SECONDS
+    while True:
+        pixels, width = w.weston_screenshot(session)
+        corner = find_lattice(pixels, width)
+        if corner is not None:
+            left, top = corner
+            return [pixels[(top + row) * width + left + column]
+                    for row in range(h.HEIGHT) for column in range(h.WIDTH)]
+        w.check_running(program)
+        h.check(time.monotonic() < deadline, "no lattice anywhere on the output")
+        time.sleep(0.1)
 
 
 def libdecor(options):
@@ -200,12 +216,9 @@ def libdecor(options):
                 w.check_running(program)
                 h.check(time.monotonic() < deadline, "libdecor's plugin never came in")
                 time.sleep(0.05)
-            time.sleep(0.5)  # well past the first frame
-            pixels, width = w.weston_screenshot(session)
-            left, top = find_lattice(pixels, width)
-            area = [pixels[(top + row) * width + left + column]
-                    for row in range(h.HEIGHT) for column in range(h.WIDTH)]
-            h.expect_lattice(area, options.artifacts, "wayland-libdecor")
+            time.sleep(0.5)  # past the first frame, as a rule
+            h.expect_lattice(weston_lattice(session, program), options.artifacts,
+                             "wayland-libdecor")
             program.process.send_signal(signal.SIGTERM)
             h.expect_clean_exit(program, "SIGTERM under libdecor")
         finally:
