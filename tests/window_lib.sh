@@ -5,9 +5,9 @@ app_pid=
 
 fail() { echo "$test_name: $*" >&2; exit 1; }
 
-# Starts Xvfb on a display number it picks itself (written to the pipe) and exports DISPLAY.
+# Starts Xvfb through e2e/xvfb.py, which prints the display number it picked, and exports DISPLAY.
 start_xvfb() {
-  exec {xvfb_fd}< <(Xvfb -displayfd 1 -screen 0 1024x768x24 -nolisten tcp 2>/dev/null)
+  exec {xvfb_fd}< <(exec /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/e2e/xvfb.py")
   xvfb_pid=$!
   local display
   read -r -t 10 -u "$xvfb_fd" display || fail "Xvfb did not start"

@@ -8,7 +8,8 @@
 # colormap, as a display with no window manager shows it, black and white at pixels of its own.
 import sys
 
-import xharness as h
+import harness as h
+import xharness as x
 from Xlib import X
 
 # name: (screen depth, visual depth, class, red mask or None for the class's first visual)
@@ -45,38 +46,36 @@ def find_visual(d, depth, visual_class, red_mask):
 def run_case(options, name):
     screen_depth, depth, visual_class, red_mask = VISUALS[name]
     server_options = ["-cc", str(visual_class)] if depth == screen_depth else []
-    with h.xvfb(f"1024x768x{screen_depth}", server_options) as display_name:
-        d = h.connect(display_name)
+    with x.xvfb(f"1024x768x{screen_depth}", server_options) as display_name:
+        d = x.connect(display_name)
         visual = find_visual(d, depth, visual_class, red_mask)
-        env = h.program_env(display_name, SDL_VIDEO_X11_WINDOW_VISUALID=hex(visual.visual_id))
+        env = x.program_env(display_name, SDL_VIDEO_X11_WINDOW_VISUALID=hex(visual.visual_id))
         with h.running([options.program], env) as program:
-            window = h.wait_for_window(d, program)
+            window = x.wait_for_window(d, program)
             shown = window.get_attributes().visual
             h.check(shown == visual.visual_id, f"the window has visual {shown:#x}")
-            h.expect_title(d, window)
-            h.wait_for_first_frame(
-                d, window, corner=lambda d, w: h.colors_through_colormap(d, w, 1, 1)[0])
-            h.expect_lattice(h.colors_through_colormap(d, window), options.artifacts, name)
-            h.point_at(display_name, window)
-            h.xdotool(display_name, "key", "Escape")
+            x.expect_title(d, window)
+            x.wait_for_first_frame(
+                d, window, corner=lambda d, w: x.colors_through_colormap(d, w, 1, 1)[0])
+            h.expect_lattice(x.colors_through_colormap(d, window), options.artifacts, name)
+            x.press_escape(display_name, window)
             h.expect_clean_exit(program, "Escape")
         d.close()
 
 
 def depth8_default(options):
     # Black and white far from 0 and 255 in the default colormap: the pixels must come from it.
-    with h.xvfb("1024x768x8", ["-blackpixel", "200", "-whitepixel", "100"]) as display_name:
-        d = h.connect(display_name)
+    with x.xvfb("1024x768x8", ["-blackpixel", "200", "-whitepixel", "100"]) as display_name:
+        d = x.connect(display_name)
         screen = d.screen()
-        with h.running([options.program], h.program_env(display_name)) as program:
-            window = h.wait_for_window(d, program)
+        with h.running([options.program], x.program_env(display_name)) as program:
+            window = x.wait_for_window(d, program)
             attributes = window.get_attributes()
             h.check(attributes.visual == screen.root_visual,
                     f"the window has visual {attributes.visual:#x}, not the default")
-            h.wait_for_first_frame(d, window, corner=lambda d, w: h.colors_on_screen(d, w, 1, 1)[0])
-            h.expect_lattice(h.colors_on_screen(d, window), options.artifacts, "depth8_default")
-            h.point_at(display_name, window)
-            h.xdotool(display_name, "key", "Escape")
+            x.wait_for_first_frame(d, window, corner=lambda d, w: x.colors_on_screen(d, w, 1, 1)[0])
+            h.expect_lattice(x.colors_on_screen(d, window), options.artifacts, "depth8_default")
+            x.press_escape(display_name, window)
             h.expect_clean_exit(program, "Escape")
         d.close()
 
