@@ -300,17 +300,17 @@ void LogFromLibwayland(const char* format, va_list arguments) {
   KitLog("libwayland", message);
 }
 
-// What ended the connection, as one line: the compositor's protocol error where it sent one.
+// What ended the connection, as one line: the compositor's protocol error where it sent one
+// (libwayland records its object whatever errno it gives for it).
 std::string LossReason() {
-  const int error = wl_display_get_error(g_wl.display);
-  if (error == EPROTO) {
-    const wl_interface* interface = nullptr;
-    uint32_t id = 0;
-    const uint32_t code = wl_display_get_protocol_error(g_wl.display, &interface, &id);
+  const wl_interface* interface = nullptr;
+  uint32_t id = 0;
+  const uint32_t code = wl_display_get_protocol_error(g_wl.display, &interface, &id);
+  if (interface != nullptr) {
     return "the Wayland compositor at " + g_wl.display_name + " ended the connection: error " +
-           std::to_string(code) + " on " + (interface != nullptr ? interface->name : "?") + "@" +
-           std::to_string(id);
+           std::to_string(code) + " on " + interface->name + "@" + std::to_string(id);
   }
+  const int error = wl_display_get_error(g_wl.display);
   return "lost the connection to the Wayland compositor at " + g_wl.display_name + ": " +
          std::strerror(error != 0 ? error : errno);
 }

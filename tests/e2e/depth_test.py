@@ -5,12 +5,13 @@
 # offers it). Each case checks the title, the lattice pixel for pixel through the window's
 # colormap (white: every channel at its maximum; black: zero) and Escape. One more case leaves
 # the choice to the kit on an 8-bit screen and reads what the screen shows through its installed
-# colormap, as a display with no window manager shows it, black and white at pixels of its own.
+# colormap, as a display with no window manager shows it, black and white at pixels of its own,
+# and again with that colormap full.
 import sys
 
 import harness as h
 import xharness as x
-from Xlib import X
+from Xlib import X, error as xerror
 
 # name: (screen depth, visual depth, class, red mask or None for the class's first visual)
 VISUALS = {
@@ -80,8 +81,40 @@ def depth8_default(options):
         d.close()
 
 
+def hold_every_free_cell(d):
+    """Allocates every free cell of the default colormap on connection `d`; how many it took."""
+    colormap, held, count = d.screen().default_colormap, 0, 256
+    while count:
+        try:
+            colormap.alloc_color_cells(False, count, 0)
+            d.sync()
+            held += count
+        except xerror.BadAlloc:
+            count //= 2
+    return held
+
+
+def depth8_full_colormap(options):
+    """An 8-bit screen without Render whose default colormap another client has filled: the window
+    shows the exact lattice through that colormap, in the screen's own black and white."""
+    server_options = ["-blackpixel", "200", "-whitepixel", "100", "-extension", "RENDER"]
+    with x.xvfb("1024x768x8", server_options) as display_name:
+        hog, d = x.connect(display_name), x.connect(display_name)
+        print(f"another client holds {hold_every_free_cell(hog)} colour cells")
+        with h.running([options.program], x.program_env(display_name)) as program:
+            window = x.wait_for_window(d, program)
+            x.wait_for_first_frame(d, window, corner=lambda d, w: x.colors_on_screen(d, w, 1, 1)[0])
+            h.expect_lattice(x.colors_on_screen(d, window), options.artifacts,
+                             "depth8_full_colormap")
+            x.press_escape(display_name, window)
+            h.expect_clean_exit(program, "Escape")
+        d.close()
+        hog.close()
+
+
 CASES = {name: (lambda options, name=name: run_case(options, name)) for name in VISUALS}
 CASES["depth8_default"] = depth8_default
+CASES["depth8_full_colormap"] = depth8_full_colormap
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "The real window on each kind of X visual."))

@@ -1,14 +1,23 @@
 #!/usr/bin/python3
-# When the kit cannot start, corvantis ends with 255 within a second, maps no window and prints
-# one line saying why. An Xvfb of the test's own watches for any window being mapped meanwhile.
+# When the kit cannot start, corvantis ends with 255 within a second (within the 5 s bound for a
+# server that never answers), maps no window and prints one line saying why; an Xvfb of the
+# test's own watches for any window being mapped meanwhile. SIGTERM ends a waiting start-up.
+import contextlib
+import os
+import signal
 import sys
 import tempfile
+import time
 
 import harness as h
+import wlharness as w
 import xharness as x
+import xvfb
 from Xlib import X
 
 FAIL_SECONDS = 1.0
+BOUND_SECONDS = 7.0  # the kit's 5 s bound on a server's first answer, and a margin
+SIGNAL_SECONDS = 0.1
 NO_WAYLAND = {"WAYLAND_DISPLAY": None, "WAYLAND_SOCKET": None, "XDG_RUNTIME_DIR": None}
 
 
@@ -49,8 +58,50 @@ def unknown_driver(options):
         expect_refusal(options, x.program_env(name, SDL_VIDEODRIVER="nonexistent"), name)
 
 
+@contextlib.contextmanager
+def stopped_x_server():
+    """An Xvfb that takes connections and never answers them (stopped); yields its DISPLAY."""
+    server, name = xvfb.start()
+    server.send_signal(signal.SIGSTOP)
+    try:
+        yield x.program_env(name, **NO_WAYLAND)
+    finally:
+        server.send_signal(signal.SIGCONT)
+        xvfb.stop(server)
+
+
+@contextlib.contextmanager
+def silent_compositor():
+    """A Wayland socket whose server never answers; yields the environment naming it."""
+    with tempfile.TemporaryDirectory(prefix="corvantis-runtime-") as runtime:
+        with w.bare_compositor(os.path.join(runtime, "wayland-silent"), answers=False):
+            yield x.program_env(None, WAYLAND_DISPLAY="wayland-silent", XDG_RUNTIME_DIR=runtime)
+
+
+def stopped_server(options):
+    """Start-up gives up on an X server that never answers, within its bound."""
+    with stopped_x_server() as env:
+        h.expect_refusal([options.program], env, BOUND_SECONDS, ["did not answer"])
+
+
+def sigterm_while_starting(options):
+    """SIGTERM ends a start-up that waits on a server that never answers, X11's or Wayland's,
+    at once."""
+    for waiting_on in (stopped_x_server, silent_compositor):
+        with waiting_on() as env, h.running([options.program], env) as program:
+            time.sleep(0.5)
+            h.check(program.running(), f"ended before the signal:\n{program.stderr()}")
+            sent = time.monotonic()
+            program.process.send_signal(signal.SIGTERM)
+            program.wait_exit()
+            seconds = time.monotonic() - sent
+            h.check(seconds <= SIGNAL_SECONDS, f"{waiting_on.__name__}: took {seconds:.3f} s")
+            print(f"{waiting_on.__name__}: ended {seconds * 1000:.0f} ms after SIGTERM")
+
+
 CASES = {"no_display": no_display, "no_display_empty_runtime_dir": no_display_empty_runtime_dir,
-         "absent_server": absent_server, "unknown_driver": unknown_driver}
+         "absent_server": absent_server, "unknown_driver": unknown_driver,
+         "stopped_server": stopped_server, "sigterm_while_starting": sigterm_while_starting}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "corvantis when its kit cannot start."))

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # corvantis on Wayland with no X server: a headless sway of the case's own (wlharness.py), the
 # window's title, size and lattice, its keys and endings, no OpenGL loaded, nothing written, the
-# refusal when no compositor answers, and X11 chosen when an X server is there too.
+# refusal when no compositor answers or when the frame buffers cannot be made, and a close that
+# comes while it starts. choice_test.py has which display it opens on.
 import functools
 import os
 import re
@@ -13,7 +14,6 @@ import time
 
 import harness as h
 import wlharness as w
-import xharness as x
 
 STILL_RUNNING_SECONDS = 1.0
 FAIL_SECONDS = 1.0
@@ -177,34 +177,6 @@ def silent_compositor(options):
                            ["did not answer"])
 
 
-def find_lattice(pixels, width):
-    """The top-left corner of the lattice in a screenshot: where a white run as long as its top
-    line begins; None where there is none."""
-    top_line = [h.WHITE] * (h.GRID_RIGHT + 1)
-    for start in range(0, len(pixels) - h.GRID_RIGHT - 1):
-        if (pixels[start] == h.WHITE and pixels[start + 1] == h.WHITE
-                and pixels[start:start + h.GRID_RIGHT + 1] == top_line
-                and pixels[start + h.GRID_RIGHT + 1] != h.WHITE):
-            return start % width, start // width
-    return None
-
-
-def weston_lattice(session, program):
-    """The client area of the first screenshot that shows the lattice's top line: a busy machine
-    may show the first frame well after libdecor's plugin came in."""
-    deadline = time.monotonic() + h.START_SECONDS
-    while True:
-        pixels, width = w.weston_screenshot(session)
-        corner = find_lattice(pixels, width)
-        if corner is not None:
-            left, top = corner
-            return [pixels[(top + row) * width + left + column]
-                    for row in range(h.HEIGHT) for column in range(h.WIDTH)]
-        w.check_running(program)
-        h.check(time.monotonic() < deadline, "no lattice anywhere on the output")
-        time.sleep(0.1)
-
-
 def libdecor(options):
     """On Weston, which draws no title bars, libdecor draws it; the lattice is exact, and SIGTERM
     still ends it with 0."""
@@ -217,7 +189,7 @@ def libdecor(options):
                 h.check(time.monotonic() < deadline, "libdecor's plugin never came in")
                 time.sleep(0.05)
             time.sleep(0.5)  # past the first frame, as a rule
-            h.expect_lattice(weston_lattice(session, program), options.artifacts,
+            h.expect_lattice(w.weston_lattice(session, program), options.artifacts,
                              "wayland-libdecor")
             program.process.send_signal(signal.SIGTERM)
             h.expect_clean_exit(program, "SIGTERM under libdecor")
@@ -247,33 +219,25 @@ def memcheck(options):
     h.expect_memcheck_clean(status, kept, frames)
 
 
-def x11_preferred(options):
-    """With an X server and a compositor both there (Xwayland's case), the window opens on X."""
-    with x.xvfb() as name, w.sway(options.program) as session:
-        program = session.start(session.program_env(DISPLAY=name))
+def close_at_start(options):
+    """sway closes the window the moment it maps (a for_window rule): the request, which comes
+    while the kit starts, ends the program with 0 before any frame."""
+    rule = f'for_window [app_id="{w.APP_ID}"] kill\n'
+    with w.sway(options.program, config=rule) as session:
+        program = session.start()
         try:
-            d = x.connect(name)
-            window = x.wait_for_window(d, program)
-            x.wait_for_first_frame(d, window)
-            h.expect_lattice(x.capture(d, window), options.artifacts, "x11-preferred")
-            ours = [v for v in w.views(session) if v.get("app_id") == w.APP_ID]
-            h.check(not ours, "a window opened on the compositor too")
+            h.expect_clean_exit(program, "closed as it opened")
         finally:
             program.close()
 
 
-def wayland_named(options):
-    """SDL_VIDEODRIVER=wayland asks for the Wayland window even where an X server is there."""
-    with x.xvfb() as name, w.sway(options.program) as session:
-        env = session.program_env(DISPLAY=name, SDL_VIDEODRIVER="wayland")
-        program = session.start(env)
-        try:
-            view = w.wait_for_lattice(session, program)
-            h.expect_lattice(w.capture(session, *w.client_origin(view)), options.artifacts,
-                             "wayland-named")
-            h.check(not x.shown_windows(x.connect(name)), "a window opened on X too")
-        finally:
-            program.close()
+def file_size_limit(options):
+    """A file-size limit below the frame buffers' shared memory (ulimit -f): a start-up failure
+    with its one line, not a process killed by SIGXFSZ."""
+    limit_bytes = 1 << 20
+    with w.sway(options.program) as session:
+        command = session.as_user(["prlimit", f"--fsize={limit_bytes}", session.program])
+        h.expect_refusal(command, session.env, FAIL_SECONDS, ["frame buffers", "File too large"])
 
 
 ACTS = {"title": title, "client_area": client_area, "lattice": lattice,
@@ -283,8 +247,8 @@ ACTS = {"title": title, "client_area": client_area, "lattice": lattice,
 # Named wayland_* so that the ctest names (e2e.wayland_title, ...) say which display they use.
 CASES = {f"wayland_{case}": functools.partial(in_sway, act) for case, act in ACTS.items()}
 CASES.update(wayland_writes_nothing=writes_nothing, wayland_absent_compositor=absent_compositor,
-             wayland_x11_preferred=x11_preferred, wayland_libdecor=libdecor,
-             wayland_bare_compositor=bare_compositor, wayland_named=wayland_named,
+             wayland_libdecor=libdecor, wayland_bare_compositor=bare_compositor,
+             wayland_close_at_start=close_at_start, wayland_file_size_limit=file_size_limit,
              wayland_silent_compositor=silent_compositor,
              wayland_memcheck=memcheck)
 

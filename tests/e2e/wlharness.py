@@ -42,6 +42,7 @@ class Session:
         self.user_prefix = user_prefix
         self.owner = owner  # the test user's (uid, gid)
         self.program = program
+        self.server = None  # the compositor's process
 
     def as_user(self, command):
         return [*self.user_prefix, *command]
@@ -151,13 +152,15 @@ def serving(session, top, command, extra_env):
 
 
 @contextlib.contextmanager
-def sway(program):
-    """A headless sway on a runtime directory of its own; yields a Session."""
+def sway(program, config=""):
+    """A headless sway on a runtime directory of its own, with `config` after the suite's own
+    lines; yields a Session whose `server` is sway's process."""
     with compositor_dirs(program) as (session, top):
-        config = write_config(session, "sway.conf", SWAY_CONFIG)
+        config = write_config(session, "sway.conf", SWAY_CONFIG + config)
         with serving(session, top, ["sway", "-c", config], SWAY_ENV) as server:
             display, ipc = wait_for_socket(session.env["XDG_RUNTIME_DIR"], server)
             session.env.update(WAYLAND_DISPLAY=display, SWAYSOCK=ipc)
+            session.server = server
             yield session
 
 
@@ -178,6 +181,7 @@ def weston(program):
                 h.check(time.monotonic() < deadline, "weston made no socket")
                 time.sleep(0.02)
             session.env.update(WAYLAND_DISPLAY=WESTON_SOCKET)
+            session.server = server
             yield session
 
 
@@ -194,6 +198,34 @@ def weston_screenshot(session):
     h.check(len(names) == 1, f"weston-screenshooter left {names}")
     with open(os.path.join(shots, names[0]), "rb") as f:
         return h.read_png(f.read())
+
+
+def find_lattice(pixels, width):
+    """The top-left corner of the lattice in a screenshot: where a white run as long as its top
+    line begins; None where there is none."""
+    top_line = [h.WHITE] * (h.GRID_RIGHT + 1)
+    for start in range(0, len(pixels) - h.GRID_RIGHT - 1):
+        if (pixels[start] == h.WHITE and pixels[start + 1] == h.WHITE
+                and pixels[start:start + h.GRID_RIGHT + 1] == top_line
+                and pixels[start + h.GRID_RIGHT + 1] != h.WHITE):
+            return start % width, start // width
+    return None
+
+
+def weston_lattice(session, program):
+    """The client area of the first screenshot that shows the lattice's top line: a busy machine
+    may show the first frame well after libdecor's plugin came in."""
+    deadline = time.monotonic() + h.START_SECONDS
+    while True:
+        pixels, width = weston_screenshot(session)
+        corner = find_lattice(pixels, width)
+        if corner is not None:
+            left, top = corner
+            return [pixels[(top + row) * width + left + column]
+                    for row in range(h.HEIGHT) for column in range(h.WIDTH)]
+        check_running(program)
+        h.check(time.monotonic() < deadline, "no lattice anywhere on the output")
+        time.sleep(0.1)
 
 
 # --- the window, as sway sees it ----------------------------------------------------------------
