@@ -113,7 +113,7 @@ BENCHMARK(BM_ConvertLattice)->Arg(8)->Arg(16)->Arg(32);
 }  // namespace
 
 // A platform with no window and a clock that never moves, so the pacer never sleeps.
-bool PlatformOpenWindow(const KitSettings& /*settings*/) { return true; }
+StartError PlatformOpenWindow(const KitSettings& /*settings*/) { return {}; }
 void PlatformCloseWindow() {}
 void PlatformPumpEvents() {}
 void PlatformPresent(const DrawScreen& /*screen*/) {}

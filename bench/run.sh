@@ -62,8 +62,13 @@ cmake --build build-bench-stats -j 2 --target corvantis >/dev/null
 echo "== One frame's kit work, no window (Google Benchmark)"
 ./build-bench/bench/frame_bench --benchmark_min_time=0.5 2>&1 | grep -E '^(BM_|Benchmark|-)'
 
-# Xvfb picks a free display number itself and writes it to the pipe.
-exec {fd}< <(exec Xvfb -displayfd 1 -screen 0 1920x1080x24 -nolisten tcp 2>/dev/null)
+# The bench drives the programs with the end-to-end suite's harness (its Xvfb, its headless sway as
+# the test user, the lattice): importable by name from here on, for every script below.
+export PYTHONPATH=$PWD/tests/e2e
+export PYTHONDONTWRITEBYTECODE=1
+
+# tests/e2e/xvfb.py becomes an Xvfb on a free display number and prints that number.
+exec {fd}< <(exec /usr/bin/python3 tests/e2e/xvfb.py 1920x1080x24)
 xvfb_pid=$!
 wine_prefix=
 cleanup() {

@@ -10,27 +10,10 @@ HeadlessPlatform& Headless() {
 
 void ResetHeadless() { Headless() = HeadlessPlatform{}; }
 
-bool PlatformOpenWindow(const KitSettings& /*settings*/) {
-  HeadlessPlatform& p = Headless();
-  ++p.opens;
-  if (p.open_fails) {
-    KitReportStartFailure("cannot open a window", "the headless platform was told to fail");
-    return false;
-  }
-  p.window_open = true;
-  return true;
-}
+namespace {
 
-void PlatformCloseWindow() {
-  Headless().window_open = false;
-  ++Headless().closes;
-}
-
-void PlatformPumpEvents() {
-  HeadlessPlatform& p = Headless();
-  if (p.quit_at_pump >= 0 && p.pumps >= p.quit_at_pump) KitOnQuitRequest();
-  ++p.pumps;
-  for (const HeadlessEvent& event : p.pending) {
+void Deliver(const std::vector<HeadlessEvent>& events) {
+  for (const HeadlessEvent& event : events) {
     switch (event.kind) {
       case HeadlessEvent::kKeyDown:
         KitOnKey(event.key_code, true);
@@ -49,6 +32,31 @@ void PlatformPumpEvents() {
         break;
     }
   }
+}
+
+}  // namespace
+
+StartError PlatformOpenWindow(const KitSettings& /*settings*/) {
+  HeadlessPlatform& p = Headless();
+  ++p.opens;
+  if (p.open_fails) {
+    return StartFailure("cannot open a window", "the headless platform was told to fail");
+  }
+  p.window_open = true;
+  Deliver(p.during_open);
+  return {};
+}
+
+void PlatformCloseWindow() {
+  Headless().window_open = false;
+  ++Headless().closes;
+}
+
+void PlatformPumpEvents() {
+  HeadlessPlatform& p = Headless();
+  if (p.quit_at_pump >= 0 && p.pumps >= p.quit_at_pump) KitOnQuitRequest();
+  ++p.pumps;
+  Deliver(p.pending);
   p.pending.clear();
 }
 

@@ -15,6 +15,8 @@ struct HeadlessPlatform {
   bool window_open = false;
   int opens = 0;
   int closes = 0;
+  // Delivered while the window opens, as a window system may.
+  std::vector<HeadlessEvent> during_open;
   // The pump delivers these, all at once, then clears them.
   std::vector<HeadlessEvent> pending;
   // From this pump call on (0 is the first), the pump delivers a quit request; -1: never.

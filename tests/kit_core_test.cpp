@@ -152,6 +152,24 @@ TEST_F(KitCore, LosingTheKeyboardReleasesHeldKeysButKeepsAnUntestedPress) {
   EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 0);
 }
 
+// A close request or Escape that arrives while the window opens is kept: the program ends before
+// its first frame, with 0.
+TEST_F(KitCore, WhatArrivesWhileTheWindowOpensIsKept) {
+  for (const HeadlessEvent arrival :
+       {HeadlessEvent{HeadlessEvent::kQuit}, HeadlessEvent{HeadlessEvent::kKeyDown, KEY_ESCAPE}}) {
+    ResetHeadless();
+    Headless().during_open = {arrival};
+    EXPECT_EQ(RunCorvantis(), 0) << arrival.kind;
+    EXPECT_EQ(Headless().presents, 0) << arrival.kind;
+    EXPECT_EQ(Headless().closes, 1) << arrival.kind;
+  }
+}
+
+TEST(KitCoreDeathTest, ALostDisplayEndsTheProcessWithOneAndOneLine) {
+  EXPECT_EXIT(KitOnDisplayLost("lost the connection to the X server at DISPLAY=:9"),
+              testing::ExitedWithCode(1), "^lost the connection to the X server at DISPLAY=:9\n$");
+}
+
 TEST_F(KitCore, AQuitRequestEndsEveryLaterPump) {
   ASSERT_EQ(StartKit(), 0);
   EXPECT_EQ(PumpMessages(), 0);

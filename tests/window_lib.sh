@@ -5,10 +5,10 @@ app_pid=
 
 fail() { echo "$test_name: $*" >&2; exit 1; }
 
-# Starts Xvfb on a display number it picks itself (written to the pipe) and exports DISPLAY; its
-# screen is 1024 x 768 unless the test sets xvfb_screen (WIDTHxHEIGHTxDEPTH).
+# Starts Xvfb through e2e/xvfb.py, which prints the display number it picked, and exports DISPLAY;
+# its screen is xvfb.py's unless the test sets xvfb_screen (WIDTHxHEIGHTxDEPTH).
 start_xvfb() {
-  exec {xvfb_fd}< <(Xvfb -displayfd 1 -screen 0 "${xvfb_screen:-1024x768x24}" -nolisten tcp 2>/dev/null)
+  exec {xvfb_fd}< <(exec /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/e2e/xvfb.py" ${xvfb_screen:+"$xvfb_screen"})
   xvfb_pid=$!
   local display
   read -r -t 10 -u "$xvfb_fd" display || fail "Xvfb did not start"

@@ -139,4 +139,22 @@ TEST(X11Convert, TheCubeFitsTheColormapAndSpansBlackToWhite) {
   }
 }
 
+// A full colormap leaves only the screen's own black and white pixels, whatever their values.
+TEST(X11Convert, AFullColormapGivesTheNearerOfTheScreensBlackAndWhite) {
+  constexpr uint32_t kBlackPixel = 1;
+  constexpr uint32_t kWhitePixel = 0;  // servers may number them either way round
+  PixelMap map;
+  MakeBlackAndWhitePixelMap(map, kBlackPixel, kWhitePixel);
+  const struct {
+    uint32_t rgb;
+    uint32_t pixel;
+  } cases[] = {{kBlack, kBlackPixel},   {kWhite, kWhitePixel},   {0x0000FF, kBlackPixel},
+               {0xFFFF00, kWhitePixel}, {0x00FF00, kWhitePixel}, {0x7F7F7F, kBlackPixel}};
+  for (const auto& c : cases) EXPECT_EQ(MapColor(map, c.rgb), c.pixel) << std::hex << c.rgb;
+  const std::vector<uint32_t> lattice_row = {kWhite, kBlack, kBlack, kWhite};
+  Bytes out(lattice_row.size());
+  ConvertPixels(lattice_row.data(), 4, 1, map, {8, false, 4}, out.data());
+  EXPECT_EQ(out, (Bytes{0, 1, 1, 0}));
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <utility>
 
 #include "kit/frame_stats.h"
@@ -15,6 +16,7 @@
 namespace {
 
 constexpr int kKeyCount = 256;
+constexpr int kDisplayLostStatus = 1;
 constexpr uint32_t kBackgroundColor = 0x000000;
 constexpr int kMaxScreenSide = 8192;
 constexpr int kMaxRefreshRate = 1000;
@@ -194,14 +196,21 @@ int SetGraphicsMode(int width, int height, int color_bits, int refresh_rate) {
 int StartKit() {
   KitState& s = State();
   if (s.running) return -1;
-  if (!PlatformOpenWindow(s.settings)) return -1;
-  ResizeDrawScreen(s.screen, s.settings.width, s.settings.height);
-  s.running = true;
+  // Reset before the window opens: a close request or a key that arrives while it opens is kept
+  // for the first pump and key test.
   s.quit_requested = false;
   s.repaint_needed = false;
   s.flipped = false;
   s.key_down.fill(false);
   s.key_pressed_since_test.fill(false);
+  const StartError why = PlatformOpenWindow(s.settings);
+  if (!why.empty()) {
+    // Printed whatever the log switch says: the one line a user sees when the kit cannot start.
+    std::fprintf(stderr, "%s\n", why.c_str());
+    return -1;
+  }
+  ResizeDrawScreen(s.screen, s.settings.width, s.settings.height);
+  s.running = true;
   s.shown_valid = false;
   StartNewFrame(s);
   s.pacer = {};
@@ -296,15 +305,17 @@ void KitOnQuitRequest() { State().quit_requested = true; }
 
 void KitOnExposed() { State().repaint_needed = true; }
 
+void KitOnDisplayLost(const std::string& why) {
+  std::fprintf(stderr, "%s\n", why.c_str());
+  // No exit handlers: they would talk to the lost server or report on memory the loss left.
+  std::_Exit(kDisplayLostStatus);
+}
+
 const DrawScreen* KitShownScreen() {
   const KitState& s = State();
   return s.running && s.flipped ? &s.screen : nullptr;
 }
 
-void KitReportStartFailure(const char* what, const char* detail) {
-  std::fprintf(stderr, "%s: %s\n", what, detail != nullptr ? detail : "");
-}
-
 void KitLog(const char* what, const char* detail) {
-  if (State().settings.log) KitReportStartFailure(what, detail);
+  if (State().settings.log) std::fprintf(stderr, "%s: %s\n", what, detail != nullptr ? detail : "");
 }

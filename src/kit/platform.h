@@ -19,11 +19,21 @@ struct KitSettings {
 // The unit of the platform clock (PlatformNowNs), shared by the core's pacer and every platform.
 constexpr int64_t kNsPerSecond = 1000000000;
 constexpr int64_t kNsPerMs = 1000000;
+// How long a display server may take to answer at start-up before the kit gives up on it.
+constexpr int64_t kAnswerTimeoutNs = 5 * kNsPerSecond;
+
+// A start-up step's outcome: empty when the step worked, else the one line a user sees, saying
+// why not. Each step returns it; StartKit alone prints it.
+using StartError = std::string;
+
+// "what: detail", the form of every start-up failure.
+inline StartError StartFailure(const std::string& what, const std::string& detail) {
+  return what + ": " + detail;
+}
 
 // Implemented by each platform file.
-// Opens a visible window for the settings, or reports why not (KitReportStartFailure) and returns
-// false with nothing left open.
-bool PlatformOpenWindow(const KitSettings& settings);
+// Opens a visible window for the settings, or returns why not with nothing left open.
+StartError PlatformOpenWindow(const KitSettings& settings);
 void PlatformCloseWindow();
 // Handles every pending event, reporting through the KitOn* calls below.
 void PlatformPumpEvents();
@@ -39,9 +49,10 @@ void KitOnKey(int key_code, bool down);
 void KitOnFocusLost();
 void KitOnQuitRequest();
 void KitOnExposed();
+// The display server was lost or refused the program after start-up: prints `why` as one line and
+// ends the process at once with status 1, since no window is left to end cleanly.
+[[noreturn]] void KitOnDisplayLost(const std::string& why);
 // The picture the window should show: the last flipped frame, or null before the first flip.
 const DrawScreen* KitShownScreen();
-// Printed whatever the log switch says: the one line a user sees when the kit cannot start.
-void KitReportStartFailure(const char* what, const char* detail);
 // Printed only while the log switch is on.
 void KitLog(const char* what, const char* detail);

@@ -1,71 +1,169 @@
-// The kit's Linux platform: the window system chosen at start-up, and the monotonic clock with its
-// sleep.
+// The kit's Linux platform: the one place that reads the session's environment and chooses the
+// window system, the process's quit signals for both, and the monotonic clock with its sleep.
 //
-// X11 whenever there is an X server (Xwayland included), through SDL2 (sdl2_window.cpp); the kit's
-// own Wayland window (wl_window.cpp) where the session offers only Wayland, since SDL2 on Wayland
-// loads OpenGL and shows nothing. SDL_VIDEODRIVER=wayland asks for the kit's Wayland window; any
-// other value goes to SDL as it is.
+// In a Wayland session (WAYLAND_DISPLAY or WAYLAND_SOCKET set) the kit's own Wayland window
+// (wl_window.cpp), else X11 through SDL2 (x11_window.cpp); when the first cannot be opened the
+// other is tried. SDL_VIDEODRIVER, read as SDL reads it, overrides the order: a comma-separated
+// list in which "wayland" is the kit's Wayland window and "x11" the X11 path, and the names the kit
+// has no window for are passed over.
 //
-// No vsync: FlipScreen's pacer sets the frame rate, sleeping on CLOCK_MONOTONIC between frames.
+#include <strings.h>
+
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "kit/platform.h"
-#include "kit/sdl2_window.h"
 #include "kit/wl_window.h"
+#include "kit/x11_window.h"
 
 namespace {
 
-enum class WindowSystem { kSdl2, kWayland };
+constexpr const char* kCannotOpen = "cannot open a window";
 
-WindowSystem g_system = WindowSystem::kSdl2;
+enum class WindowSystem { kNone, kX11, kWayland };
 
-bool IsSet(const char* variable) {
+WindowSystem g_system = WindowSystem::kNone;
+
+// An environment variable's value; null when it is unset or empty.
+const char* Setting(const char* variable) {
   const char* value = std::getenv(variable);
-  return value != nullptr && value[0] != '\0';
+  return value != nullptr && value[0] != '\0' ? value : nullptr;
 }
 
-WindowSystem ChooseWindowSystem() {
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  if (driver != nullptr && driver[0] != '\0') {
-    return std::strcmp(driver, "wayland") == 0 ? WindowSystem::kWayland : WindowSystem::kSdl2;
+// --- the window system --------------------------------------------------------------------------
+
+WindowSystem SystemNamed(std::string_view name) {
+  auto is = [name](const char* word) {
+    return name.size() == std::strlen(word) && strncasecmp(name.data(), word, name.size()) == 0;
+  };
+  if (is("wayland")) return WindowSystem::kWayland;
+  if (is("x11")) return WindowSystem::kX11;
+  return WindowSystem::kNone;
+}
+
+void AddOnce(std::vector<WindowSystem>& order, WindowSystem system) {
+  if (system == WindowSystem::kNone) return;
+  for (WindowSystem listed : order) {
+    if (listed == system) return;
   }
-  const bool wayland = IsSet("WAYLAND_DISPLAY") || IsSet("WAYLAND_SOCKET");
-  return wayland && !IsSet("DISPLAY") ? WindowSystem::kWayland : WindowSystem::kSdl2;
+  order.push_back(system);
+}
+
+// The window systems to try, in order: those SDL_VIDEODRIVER lists, else those the session
+// offers, Wayland first. Empty, with `why` said, when nothing can be tried.
+std::vector<WindowSystem> SystemsToTry(StartError& why) {
+  std::vector<WindowSystem> order;
+  if (const char* drivers = Setting("SDL_VIDEODRIVER")) {
+    const std::string_view list = drivers;
+    for (size_t start = 0; start <= list.size();) {
+      const size_t comma = std::min(list.find(',', start), list.size());
+      AddOnce(order, SystemNamed(list.substr(start, comma - start)));
+      start = comma + 1;
+    }
+    if (order.empty()) {
+      why = StartFailure(kCannotOpen, std::string("SDL_VIDEODRIVER=") + drivers +
+                                          " names no window system the kit has (wayland, x11)");
+    }
+    return order;
+  }
+  if (Setting("WAYLAND_DISPLAY") != nullptr || Setting("WAYLAND_SOCKET") != nullptr) {
+    AddOnce(order, WindowSystem::kWayland);
+  }
+  // With neither, X11's line says that DISPLAY is not set.
+  if (Setting("DISPLAY") != nullptr || order.empty()) AddOnce(order, WindowSystem::kX11);
+  return order;
+}
+
+// Two failures as one line, the shared "what:" said once.
+StartError BothFailures(const StartError& first, const StartError& second) {
+  const size_t colon = first.find(": ");
+  if (colon != std::string::npos && second.compare(0, colon + 2, first, 0, colon + 2) == 0) {
+    return first + "; " + second.substr(colon + 2);
+  }
+  return first + "; " + second;
+}
+
+// libwayland finds its socket in XDG_RUNTIME_DIR unless WAYLAND_SOCKET hands one over or
+// WAYLAND_DISPLAY is a path; without it libwayland would print a line of its own and fail.
+StartError OpenWaylandWindow(const KitSettings& settings) {
+  const char* name = Setting("WAYLAND_DISPLAY");
+  const std::string display_name = name != nullptr ? name : "wayland-0";
+  if (Setting("WAYLAND_SOCKET") == nullptr && !display_name.starts_with('/') &&
+      std::getenv("XDG_RUNTIME_DIR") == nullptr) {
+    return StartFailure(kCannotOpen, "XDG_RUNTIME_DIR is not set, so the Wayland socket " +
+                                         display_name + " cannot be found");
+  }
+  return WlOpenWindow(settings, display_name);
+}
+
+// --- quit signals -------------------------------------------------------------------------------
+
+// SIGTERM and SIGINT become a quit request at the next pump, so the program ends as when its
+// window is closed.
+volatile sig_atomic_t g_quit_signal = 0;
+struct sigaction g_old_term {};
+struct sigaction g_old_int {};
+
+void OnQuitSignal(int /*signal*/) { g_quit_signal = 1; }
+
+void CatchQuitSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnQuitSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, &g_old_term);
+  sigaction(SIGINT, &action, &g_old_int);
+}
+
+void RestoreQuitSignals() {
+  sigaction(SIGTERM, &g_old_term, nullptr);
+  sigaction(SIGINT, &g_old_int, nullptr);
+  g_quit_signal = 0;
+}
+
+StartError OpenWindowOn(WindowSystem system, const KitSettings& settings) {
+  if (system == WindowSystem::kWayland) return OpenWaylandWindow(settings);
+  return X11OpenWindow(settings, Setting("DISPLAY"));
 }
 
 }  // namespace
 
-bool PlatformOpenWindow(const KitSettings& settings) {
-  g_system = ChooseWindowSystem();
-  if (g_system == WindowSystem::kWayland) return WlOpenWindow(settings);
-  return Sdl2OpenWindow(settings);
+StartError PlatformOpenWindow(const KitSettings& settings) {
+  StartError why;
+  for (WindowSystem system : SystemsToTry(why)) {
+    const StartError failed = OpenWindowOn(system, settings);
+    if (failed.empty()) {
+      g_system = system;
+      CatchQuitSignals();
+      return {};
+    }
+    why = why.empty() ? failed : BothFailures(why, failed);
+  }
+  return why;
 }
 
 void PlatformCloseWindow() {
-  if (g_system == WindowSystem::kWayland) {
-    WlCloseWindow();
-  } else {
-    Sdl2CloseWindow();
-  }
+  if (g_system == WindowSystem::kWayland) WlCloseWindow();
+  if (g_system == WindowSystem::kX11) X11CloseWindow();
+  g_system = WindowSystem::kNone;
+  RestoreQuitSignals();
 }
 
 void PlatformPumpEvents() {
-  if (g_system == WindowSystem::kWayland) {
-    WlPumpEvents();
-  } else {
-    Sdl2PumpEvents();
-  }
+  if (g_quit_signal != 0) KitOnQuitRequest();
+  if (g_system == WindowSystem::kWayland) WlPumpEvents();
+  if (g_system == WindowSystem::kX11) X11PumpEvents();
 }
 
 void PlatformPresent(const DrawScreen& screen) {
-  if (g_system == WindowSystem::kWayland) {
-    WlPresent(screen);
-  } else {
-    Sdl2Present(screen);
-  }
+  if (g_system == WindowSystem::kWayland) WlPresent(screen);
+  if (g_system == WindowSystem::kX11) X11Present(screen);
 }
 
 int64_t PlatformNowNs() {

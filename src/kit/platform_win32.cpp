@@ -200,12 +200,12 @@ void ReleaseWindow() {
   g_window = Win32Window{};
 }
 
-// Says why the window cannot open, with Windows' error code, and releases what is open.
-bool FailStart(const char* what, const std::wstring& title) {
+// Why the window cannot open, with Windows' error code, once what is open is released; shown in a
+// message box too where nobody would see it printed.
+StartError FailStart(const char* what, const std::wstring& title) {
   const DWORD error = GetLastError();  // before anything else can change it
   ReleaseWindow();
-  ReportStartFailure(what, "Windows error " + std::to_string(error), title);
-  return false;
+  return ShownToUser(StartFailure(what, "Windows error " + std::to_string(error)), title);
 }
 
 // Creates the window hidden on the monitor under the pointer, where Windows gives it that
@@ -252,7 +252,7 @@ int DirectInputCodeFromKeyMessage(LPARAM key_message_lparam) {
   return DirectInputFromScanCode(scan, extended);
 }
 
-bool PlatformOpenWindow(const KitSettings& settings) {
+StartError PlatformOpenWindow(const KitSettings& settings) {
   g_window = Win32Window{};
   g_window.instance = GetModuleHandleW(nullptr);
   g_window.screen = {settings.width, settings.height};
@@ -272,7 +272,7 @@ bool PlatformOpenWindow(const KitSettings& settings) {
   g_window.pacing_started = true;
   ShowWindow(g_window.hwnd, SW_SHOWNORMAL);
   UpdateWindow(g_window.hwnd);
-  return true;
+  return {};
 }
 
 void PlatformCloseWindow() { ReleaseWindow(); }

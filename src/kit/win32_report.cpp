@@ -7,8 +7,6 @@
 
 #include <windows.h>
 
-#include "kit/platform.h"
-
 namespace {
 
 // The line is ASCII: the kit's own words and a number.
@@ -22,10 +20,10 @@ bool HasStandardError() {
          GetFileType(error) != FILE_TYPE_UNKNOWN;
 }
 
-void ReportStartFailure(const char* what, const std::string& detail, const std::wstring& caption) {
-  KitReportStartFailure(what, detail.c_str());
-  if (HasStandardError()) return;
-  const std::wstring line = WidenAscii(std::string(what) + ": " + detail);
+StartError ShownToUser(const StartError& why, const std::wstring& caption) {
+  if (HasStandardError()) return why;
+  const std::wstring line = WidenAscii(why);
   MessageBoxW(nullptr, line.c_str(), caption.empty() ? nullptr : caption.c_str(),
               MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+  return why;
 }

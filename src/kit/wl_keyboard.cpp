@@ -4,6 +4,8 @@
 // Needs: a wl_seat (version 4 or later is used when offered). Cannot: translate keys through the
 // keymap: the kit reads physical keys only, so the keymap is closed unread and no xkbcommon is
 // loaded. Key repeat is the client's business on Wayland and the kit wants none.
+#include "kit/wl_keyboard.h"
+
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -11,7 +13,6 @@
 
 #include "kit/key_codes.h"
 #include "kit/platform.h"
-#include "kit/wl_window.h"
 
 namespace {
 

@@ -1,32 +1,28 @@
-// The native Wayland window: registry, an xdg toplevel of fixed size, its decorations and the
-// shared-memory buffers the draw screen is copied into. Keys are in wl_keyboard.cpp.
+// The native Wayland window: the connection, its registry, the bounded waits of start-up, and an
+// xdg toplevel of fixed size with its decorations. Frames are in wl_buffers.cpp, keys in
+// wl_keyboard.cpp.
 //
-// Needs: libwayland-client and a compositor offering wl_compositor, wl_shm (XRGB8888, which every
-// compositor must take) and xdg_wm_base. Title bars come from the compositor through
-// zxdg_decoration_manager_v1 or, where it offers none (GNOME), from libdecor, whose plugins are
-// only loaded then. Cannot: draw through OpenGL (no libGL, libEGL or Mesa is ever loaded), scale
-// for high-density outputs, or change size.
+// Needs: libwayland-client and a compositor offering wl_compositor, wl_shm and xdg_wm_base. Title
+// bars come from the compositor through zxdg_decoration_manager_v1 or, where it offers none
+// (GNOME), from libdecor, whose plugins are only loaded then. Cannot: draw through OpenGL (no
+// libGL, libEGL or Mesa is ever loaded), or change size.
 #include "kit/wl_window.h"
 
-#include <fcntl.h>
 #include <libdecor.h>
 #include <poll.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "kit/cp932_utf8.h"
-#include "kit/platform.h"
+#include "kit/wl_buffers.h"
+#include "kit/wl_keyboard.h"
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
@@ -34,21 +30,9 @@ namespace {
 
 constexpr const char* kAppId = "corvantis";
 constexpr const char* kCannotOpen = "cannot open a window";
-// How long the compositor may take to answer at start-up before the kit gives up on it.
-constexpr int64_t kAnswerTimeoutNs = 5 * kNsPerSecond;
-constexpr int kBufferCount = 2;
 constexpr uint32_t kWmBaseVersion = 1;
 constexpr uint32_t kSeatVersion = 4;
 constexpr uint32_t kCompositorVersion = 4;  // damage in buffer pixels
-// XRGB8888's unused byte, set in every pixel sent: Weston 10's pixman renderer reads it as alpha
-// and shows a window whose unused bytes are 0 as black.
-constexpr uint32_t kUnusedByteSet = 0xFF000000u;
-
-struct Buffer {
-  wl_buffer* buffer = nullptr;
-  uint32_t* pixels = nullptr;
-  bool held = false;  // attached and not yet released: the compositor may be reading it
-};
 
 struct Window {
   wl_display* display = nullptr;
@@ -63,38 +47,15 @@ struct Window {
   zxdg_toplevel_decoration_v1* decoration = nullptr;
   libdecor* decor = nullptr;
   libdecor_frame* frame = nullptr;
-  void* mapping = nullptr;
-  size_t mapping_size = 0;
-  Buffer buffers[kBufferCount];
+  WlBuffers frames;
+  std::string display_name;  // for the line that says the compositor was lost
   int width = 0;
   int height = 0;
   bool configured = false;
-  bool mapped = false;           // a frame has been attached
-  bool present_waiting = false;  // a frame found every buffer held; shown on the next release
+  bool mapped = false;  // a frame has been attached
 };
 
 Window g_wl;
-
-// SIGTERM and SIGINT become a quit request at the next pump, as SDL makes them one on X11.
-volatile sig_atomic_t g_signal_quit = 0;
-struct sigaction g_old_term {};
-struct sigaction g_old_int {};
-
-void OnQuitSignal(int /*signal*/) { g_signal_quit = 1; }
-
-void CatchQuitSignals() {
-  struct sigaction action {};
-  action.sa_handler = OnQuitSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGTERM, &action, &g_old_term);
-  sigaction(SIGINT, &action, &g_old_int);
-}
-
-void RestoreQuitSignals() {
-  sigaction(SIGTERM, &g_old_term, nullptr);
-  sigaction(SIGINT, &g_old_int, nullptr);
-  g_signal_quit = 0;
-}
 
 // --- the registry and the shell ------------------------------------------------------------------
 
@@ -227,70 +188,6 @@ bool Roundtrip(int64_t deadline_ns) {
   return false;
 }
 
-// --- buffers -------------------------------------------------------------------------------------
-
-void OnBufferRelease(void* data, wl_buffer* /*buffer*/) {
-  static_cast<Buffer*>(data)->held = false;
-  if (g_wl.present_waiting) {
-    g_wl.present_waiting = false;
-    KitOnExposed();  // the core presents the latest frame at its next pump
-  }
-}
-
-constexpr wl_buffer_listener kBufferListener = {OnBufferRelease};
-
-// Both buffers in one memfd mapping; the pool is only needed while the buffers are made.
-const char* MakeBuffers() {
-  const int stride = g_wl.width * static_cast<int>(sizeof(uint32_t));
-  const size_t buffer_size = static_cast<size_t>(stride) * static_cast<size_t>(g_wl.height);
-  g_wl.mapping_size = buffer_size * kBufferCount;
-  const int fd = memfd_create("corvantis-frames", MFD_CLOEXEC);
-  if (fd < 0) return "memfd_create failed";
-  if (ftruncate(fd, static_cast<off_t>(g_wl.mapping_size)) != 0) {
-    close(fd);
-    return "cannot size the frame buffers' shared memory";
-  }
-  void* mapping = mmap(nullptr, g_wl.mapping_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-  if (mapping == MAP_FAILED) {
-    close(fd);
-    return "cannot map the frame buffers' shared memory";
-  }
-  g_wl.mapping = mapping;
-  wl_shm_pool* pool = wl_shm_create_pool(g_wl.shm, fd, static_cast<int32_t>(g_wl.mapping_size));
-  for (int i = 0; i < kBufferCount; ++i) {
-    Buffer& buffer = g_wl.buffers[i];
-    const size_t offset = buffer_size * static_cast<size_t>(i);
-    buffer.pixels = static_cast<uint32_t*>(mapping) + offset / sizeof(uint32_t);
-    buffer.buffer = wl_shm_pool_create_buffer(pool, static_cast<int32_t>(offset), g_wl.width,
-                                              g_wl.height, stride, WL_SHM_FORMAT_XRGB8888);
-    wl_buffer_add_listener(buffer.buffer, &kBufferListener, &buffer);
-  }
-  wl_shm_pool_destroy(pool);
-  close(fd);
-  return nullptr;
-}
-
-Buffer* FreeBuffer() {
-  for (Buffer& buffer : g_wl.buffers) {
-    if (!buffer.held) return &buffer;
-  }
-  return nullptr;
-}
-
-void Show(Buffer& buffer) {
-  wl_surface_attach(g_wl.surface, buffer.buffer, 0, 0);
-  if (wl_surface_get_version(g_wl.surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
-    wl_surface_damage_buffer(g_wl.surface, 0, 0, g_wl.width, g_wl.height);
-  } else {
-    wl_surface_damage(g_wl.surface, 0, 0, g_wl.width, g_wl.height);
-  }
-  wl_surface_commit(g_wl.surface);
-  buffer.held = true;
-  g_wl.mapped = true;
-}
-
-// --- the window ----------------------------------------------------------------------------------
-
 void MakeShellToplevel(const KitSettings& settings, const std::string& title) {
   g_wl.shell_surface = xdg_wm_base_get_xdg_surface(g_wl.wm_base, g_wl.surface);
   xdg_surface_add_listener(g_wl.shell_surface, &kSurfaceListener, nullptr);
@@ -331,31 +228,35 @@ const char* MissingGlobal() {
 }
 
 // Everything up to a configured window showing a black first frame; the reason if not.
-const char* OpenAll(const KitSettings& settings) {
+StartError OpenAll(const KitSettings& settings) {
   const int64_t deadline = PlatformNowNs() + kAnswerTimeoutNs;
   g_wl.registry = wl_display_get_registry(g_wl.display);
   wl_registry_add_listener(g_wl.registry, &kRegistryListener, nullptr);
-  if (!Roundtrip(deadline)) return "the Wayland compositor did not answer";
-  if (const char* missing = MissingGlobal()) return missing;
+  if (!Roundtrip(deadline))
+    return StartFailure(kCannotOpen, "the Wayland compositor did not answer");
+  if (const char* missing = MissingGlobal()) return StartFailure(kCannotOpen, missing);
   g_wl.width = settings.width;
   g_wl.height = settings.height;
-  if (const char* failed = MakeBuffers()) return failed;
   g_wl.surface = wl_compositor_create_surface(g_wl.compositor);
+  if (StartError why = WlMakeBuffers(g_wl.frames, g_wl.shm, g_wl.surface, g_wl.width, g_wl.height);
+      !why.empty()) {
+    return why;
+  }
   const std::string title = Cp932ToUtf8(settings.title_cp932);
   if (g_wl.decoration_manager != nullptr) {
     MakeShellToplevel(settings, title);
   } else if (!MakeDecoratedFrame(settings, title)) {
-    return "libdecor cannot decorate the window";
+    return StartFailure(kCannotOpen, "libdecor cannot decorate the window");
   }
   if (!DispatchUntil(g_wl.configured, deadline)) {
-    return "the Wayland compositor never configured the window";
+    return StartFailure(kCannotOpen, "the Wayland compositor never configured the window");
   }
-  Buffer& first = g_wl.buffers[0];  // black: maps the window
-  const size_t pixel_count = static_cast<size_t>(g_wl.width) * static_cast<size_t>(g_wl.height);
-  std::fill(first.pixels, first.pixels + pixel_count, kUnusedByteSet);
-  Show(first);
-  if (!Roundtrip(deadline)) return "the Wayland compositor refused the window's first frame";
-  return nullptr;
+  WlShowBlackFrame(g_wl.frames);
+  g_wl.mapped = true;
+  if (!Roundtrip(deadline)) {
+    return StartFailure(kCannotOpen, "the Wayland compositor refused the window's first frame");
+  }
+  return {};
 }
 
 void DestroyAll() {
@@ -364,11 +265,8 @@ void DestroyAll() {
   if (g_wl.decoration != nullptr) zxdg_toplevel_decoration_v1_destroy(g_wl.decoration);
   if (g_wl.toplevel != nullptr) xdg_toplevel_destroy(g_wl.toplevel);
   if (g_wl.shell_surface != nullptr) xdg_surface_destroy(g_wl.shell_surface);
+  WlDestroyBuffers(g_wl.frames);
   if (g_wl.surface != nullptr) wl_surface_destroy(g_wl.surface);
-  for (Buffer& buffer : g_wl.buffers) {
-    if (buffer.buffer != nullptr) wl_buffer_destroy(buffer.buffer);
-  }
-  if (g_wl.mapping != nullptr) munmap(g_wl.mapping, g_wl.mapping_size);
   WlReleaseSeat();
   if (g_wl.decoration_manager != nullptr)
     zxdg_decoration_manager_v1_destroy(g_wl.decoration_manager);
@@ -383,6 +281,16 @@ void DestroyAll() {
   g_wl = Window{};
 }
 
+// Reads what the compositor has sent, if anything, without waiting. False if the read failed.
+bool ReadWhatArrived(wl_display* display) {
+  // Fails only while events are queued: those are dispatched next, and the read waits a pump.
+  if (wl_display_prepare_read(display) != 0) return true;
+  pollfd readable = {wl_display_get_fd(display), POLLIN, 0};
+  if (poll(&readable, 1, 0) > 0) return wl_display_read_events(display) == 0;
+  wl_display_cancel_read(display);
+  return true;
+}
+
 // libwayland's own messages (a protocol error, say) go to the kit's log, so that a failed start
 // still prints only the kit's one line.
 void LogFromLibwayland(const char* format, va_list arguments) {
@@ -392,81 +300,58 @@ void LogFromLibwayland(const char* format, va_list arguments) {
   KitLog("libwayland", message);
 }
 
+// What ended the connection, as one line: the compositor's protocol error where it sent one
+// (libwayland records its object whatever errno it gives for it).
+std::string LossReason() {
+  const wl_interface* interface = nullptr;
+  uint32_t id = 0;
+  const uint32_t code = wl_display_get_protocol_error(g_wl.display, &interface, &id);
+  if (interface != nullptr) {
+    return "the Wayland compositor at " + g_wl.display_name + " ended the connection: error " +
+           std::to_string(code) + " on " + interface->name + "@" + std::to_string(id);
+  }
+  const int error = wl_display_get_error(g_wl.display);
+  return "lost the connection to the Wayland compositor at " + g_wl.display_name + ": " +
+         std::strerror(error != 0 ? error : errno);
+}
+
 }  // namespace
 
-bool WlOpenWindow(const KitSettings& settings) {
+StartError WlOpenWindow(const KitSettings& settings, const std::string& display_name) {
   wl_log_set_handler_client(LogFromLibwayland);
-  const char* name = std::getenv("WAYLAND_DISPLAY");
-  const std::string display_name = name != nullptr && name[0] != '\0' ? name : "wayland-0";
-  // libwayland would print a line of its own before failing: the kit's one line says it instead.
-  if (std::getenv("WAYLAND_SOCKET") == nullptr && !display_name.starts_with('/') &&
-      std::getenv("XDG_RUNTIME_DIR") == nullptr) {
-    const std::string why =
-        "XDG_RUNTIME_DIR is not set, so the Wayland socket " + display_name + " cannot be found";
-    KitReportStartFailure(kCannotOpen, why.c_str());
-    return false;
-  }
   g_wl.display = wl_display_connect(nullptr);
   if (g_wl.display == nullptr) {
-    const std::string why = "no Wayland compositor answered at " + display_name;
-    KitReportStartFailure(kCannotOpen, why.c_str());
-    return false;
+    return StartFailure(kCannotOpen, "no Wayland compositor answered at " + display_name);
   }
-  if (const char* failed = OpenAll(settings)) {
-    KitReportStartFailure(kCannotOpen, failed);
+  if (StartError why = OpenAll(settings); !why.empty()) {
     DestroyAll();
-    return false;
+    return why;
   }
-  CatchQuitSignals();
+  g_wl.display_name = display_name;
   KitLog("presenting with", g_wl.decor != nullptr
                                 ? "Wayland shared memory, libdecor's title bar"
                                 : "Wayland shared memory, the compositor's title bar");
-  return true;
+  return {};
 }
 
-void WlCloseWindow() {
-  DestroyAll();
-  RestoreQuitSignals();
-}
+void WlCloseWindow() { DestroyAll(); }
 
+// One wl_display_dispatch_pending a pump, made here on both paths (libdecor's plugin may make
+// more of its own): the test suite's pump counter counts frames by it.
 void WlPumpEvents() {
-  if (g_signal_quit != 0) KitOnQuitRequest();
+  bool read = true;
   if (g_wl.decor != nullptr) {
-    if (libdecor_dispatch(g_wl.decor, 0) >= 0) return;
+    read = libdecor_dispatch(g_wl.decor, 0) >= 0;
   } else {
-    wl_display_dispatch_pending(g_wl.display);
-    if (wl_display_prepare_read(g_wl.display) == 0) {
-      pollfd readable = {wl_display_get_fd(g_wl.display), POLLIN, 0};
-      if (poll(&readable, 1, 0) > 0) {
-        wl_display_read_events(g_wl.display);
-      } else {
-        wl_display_cancel_read(g_wl.display);
-      }
-    }
-    wl_display_dispatch_pending(g_wl.display);
-    if (wl_display_flush(g_wl.display) >= 0 || errno == EAGAIN) {
-      if (wl_display_get_error(g_wl.display) == 0) return;
-    }
+    read = ReadWhatArrived(g_wl.display);
   }
-  // The compositor is gone or ended the connection: nothing can be shown any more.
-  KitLog("the Wayland connection failed", std::strerror(wl_display_get_error(g_wl.display)));
-  KitOnQuitRequest();
+  const bool dispatched = wl_display_dispatch_pending(g_wl.display) >= 0;
+  const bool flushed = wl_display_flush(g_wl.display) >= 0 || errno == EAGAIN;
+  if (read && dispatched && flushed && wl_display_get_error(g_wl.display) == 0) return;
+  KitOnDisplayLost(LossReason());
 }
 
 void WlPresent(const DrawScreen& screen) {
-  Buffer* buffer = FreeBuffer();
-  if (buffer == nullptr) {
-    g_wl.present_waiting = true;
-    return;
-  }
-  const int width = screen.width < g_wl.width ? screen.width : g_wl.width;
-  const int height = screen.height < g_wl.height ? screen.height : g_wl.height;
-  for (int y = 0; y < height; ++y) {
-    const uint32_t* from =
-        screen.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(screen.width);
-    uint32_t* to = buffer->pixels + static_cast<size_t>(y) * static_cast<size_t>(g_wl.width);
-    for (int x = 0; x < width; ++x) to[x] = from[x] | kUnusedByteSet;
-  }
-  Show(*buffer);
+  WlShowFrame(g_wl.frames, screen);
   wl_display_flush(g_wl.display);
 }

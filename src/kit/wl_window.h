@@ -1,19 +1,16 @@
-// The native Wayland side of the Linux platform (wl_window.cpp, wl_keyboard.cpp): the window where
-// the session offers Wayland and no X server.
+// The native Wayland side of the Linux platform (wl_window.cpp): the window where the session's
+// compositor is used, its frames in wl_buffers.cpp and its keys in wl_keyboard.cpp.
 #pragma once
+
+#include <string>
 
 #include "kit/platform.h"
 
-struct wl_seat;
-
-// Opens the window and waits until the compositor has configured and shown it; otherwise reports
-// why (KitReportStartFailure) and returns false with nothing left open.
-bool WlOpenWindow(const KitSettings& settings);
+// Connects to the compositor libwayland finds (WAYLAND_SOCKET or WAYLAND_DISPLAY, named
+// `display_name` in messages) and waits, within a bound, until it has configured and shown the
+// window.
+StartError WlOpenWindow(const KitSettings& settings, const std::string& display_name);
 void WlCloseWindow();
 // Never blocks: handles what the compositor has sent and sends what is queued.
 void WlPumpEvents();
 void WlPresent(const DrawScreen& screen);
-
-// Between the two files: the keyboard of the seat the registry announced.
-void WlWatchSeat(wl_seat* seat);
-void WlReleaseSeat();

@@ -100,6 +100,17 @@ void MakeCubePixelMap(PixelMap& map, int levels) {
   }
 }
 
+void MakeBlackAndWhitePixelMap(PixelMap& map, uint32_t black_pixel, uint32_t white_pixel) {
+  constexpr int kLevels = 2;
+  constexpr uint32_t kHalf = 0x8000;
+  MakeCubePixelMap(map, kLevels);
+  for (int i = 0; i < kLevels * kLevels * kLevels; ++i) {
+    const Rgb16 c = CubeColor(kLevels, i);
+    const uint32_t luma = (299u * c.red + 587u * c.green + 114u * c.blue) / 1000u;
+    map.palette[i] = luma >= kHalf ? white_pixel : black_pixel;
+  }
+}
+
 Rgb16 CubeColor(int levels, int index) {
   constexpr int kTop = 0xFFFF;
   const auto scale = [levels](int level) {

@@ -40,6 +40,10 @@ int CubeLevels(int colormap_entries);
 // index; the palette is left for the caller to fill with the pixels it allocates.
 void MakeCubePixelMap(PixelMap& map, int levels);
 
+// For an indexed colormap with no free cells: every colour becomes the nearer in brightness of
+// the screen's black and white pixels, which every default colormap holds.
+void MakeBlackAndWhitePixelMap(PixelMap& map, uint32_t black_pixel, uint32_t white_pixel);
+
 struct Rgb16 {
   uint16_t red, green, blue;
 };

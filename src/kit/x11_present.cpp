@@ -98,20 +98,25 @@ bool AllocateCube(Display* display, Colormap colormap, int levels, PixelMap& map
   return true;
 }
 
-// The cube's colours for an indexed visual: from the screen's default colormap when the window is
-// on the default visual (the window then takes that colormap, which the screen shows it through
-// with or without a window manager), else, or when the default one is full, from its own.
+// The colours for an indexed visual. On the default visual they come from the screen's default
+// colormap, which the screen shows the window through with or without a window manager: the
+// cube where it has room, else its black and white pixels, which it always has. A window on
+// another visual allocates the cube from its own colormap.
 bool AllocateIndexedColors(Display* display, Window window, const XWindowAttributes& attributes,
                            PixelMap& map) {
   const int levels = CubeLevels(attributes.visual->map_entries);
   if (levels == 0) return false;
-  const Colormap shared = DefaultColormapOfScreen(attributes.screen);
-  if (attributes.visual == DefaultVisualOfScreen(attributes.screen) &&
-      attributes.colormap != shared && AllocateCube(display, shared, levels, map)) {
-    XSetWindowColormap(display, window, shared);
-    return true;
+  Screen* screen = attributes.screen;
+  if (attributes.visual != DefaultVisualOfScreen(screen)) {
+    return AllocateCube(display, attributes.colormap, levels, map);
   }
-  return AllocateCube(display, attributes.colormap, levels, map);
+  const Colormap shared = DefaultColormapOfScreen(screen);
+  if (!AllocateCube(display, shared, levels, map)) {
+    MakeBlackAndWhitePixelMap(map, static_cast<uint32_t>(BlackPixelOfScreen(screen)),
+                              static_cast<uint32_t>(WhitePixelOfScreen(screen)));
+  }
+  if (attributes.colormap != shared) XSetWindowColormap(display, window, shared);
+  return true;
 }
 
 bool MakePixelMap(Display* display, Window window, const XWindowAttributes& attributes,
@@ -141,17 +146,6 @@ void DestroyImage(XImage* image) {
 }
 
 }  // namespace
-
-VisualID VisualToReopenOn(Display* display, Window window) {
-  constexpr int kIndexedDepth = 8;
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, window, &attributes) == 0) return 0;
-  Visual* preferred = DefaultVisualOfScreen(attributes.screen);
-  if (DefaultDepthOfScreen(attributes.screen) > kIndexedDepth || attributes.visual == preferred) {
-    return 0;
-  }
-  return XVisualIDFromVisual(preferred);
-}
 
 bool OpenX11Presenter(X11Presenter& presenter, Display* display, Window window, int width,
                       int height, std::string& why) {

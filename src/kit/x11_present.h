@@ -23,12 +23,6 @@ struct X11Presenter {
   PixelLayout layout;
 };
 
-// On a server whose default visual has 8 bits or fewer, the screen shows a window's pixels
-// through the one colormap installed, the default one unless a window manager installs another:
-// there a window shows right by itself only on the default visual. Returns that visual's id when
-// the window is on another one there, else 0.
-VisualID VisualToReopenOn(Display* display, Window window);
-
 // Prepares presenting a width x height draw screen into the window: the image, the colours from
 // the window's colormap and the window's black background, each request checked with the server
 // before it returns. Returns false with `why` said in a few words, leaving the presenter closed.

@@ -5,11 +5,13 @@
 # offers it). Each case checks the title, the lattice pixel for pixel through the window's
 # colormap (white: every channel at its maximum; black: zero) and Escape. One more case leaves
 # the choice to the kit on an 8-bit screen and reads what the screen shows through its installed
-# colormap, as a display with no window manager shows it, black and white at pixels of its own.
+# colormap, as a display with no window manager shows it, black and white at pixels of its own,
+# and again with that colormap full.
 import sys
 
-import xharness as h
-from Xlib import X
+import harness as h
+import xharness as x
+from Xlib import X, error as xerror
 
 # name: (screen depth, visual depth, class, red mask or None for the class's first visual)
 VISUALS = {
@@ -45,44 +47,74 @@ def find_visual(d, depth, visual_class, red_mask):
 def run_case(options, name):
     screen_depth, depth, visual_class, red_mask = VISUALS[name]
     server_options = ["-cc", str(visual_class)] if depth == screen_depth else []
-    with h.xvfb(f"1024x768x{screen_depth}", server_options) as display_name:
-        d = h.connect(display_name)
+    with x.xvfb(f"1024x768x{screen_depth}", server_options) as display_name:
+        d = x.connect(display_name)
         visual = find_visual(d, depth, visual_class, red_mask)
-        env = h.program_env(display_name, SDL_VIDEO_X11_WINDOW_VISUALID=hex(visual.visual_id))
+        env = x.program_env(display_name, SDL_VIDEO_X11_WINDOW_VISUALID=hex(visual.visual_id))
         with h.running([options.program], env) as program:
-            window = h.wait_for_window(d, program)
+            window = x.wait_for_window(d, program)
             shown = window.get_attributes().visual
             h.check(shown == visual.visual_id, f"the window has visual {shown:#x}")
-            h.expect_title(d, window)
-            h.wait_for_first_frame(
-                d, window, corner=lambda d, w: h.colors_through_colormap(d, w, 1, 1)[0])
-            h.expect_lattice(h.colors_through_colormap(d, window), options.artifacts, name)
-            h.point_at(display_name, window)
-            h.xdotool(display_name, "key", "Escape")
+            x.expect_title(d, window)
+            x.wait_for_first_frame(
+                d, window, corner=lambda d, w: x.colors_through_colormap(d, w, 1, 1)[0])
+            h.expect_lattice(x.colors_through_colormap(d, window), options.artifacts, name)
+            x.press_escape(display_name, window)
             h.expect_clean_exit(program, "Escape")
         d.close()
 
 
 def depth8_default(options):
     # Black and white far from 0 and 255 in the default colormap: the pixels must come from it.
-    with h.xvfb("1024x768x8", ["-blackpixel", "200", "-whitepixel", "100"]) as display_name:
-        d = h.connect(display_name)
+    with x.xvfb("1024x768x8", ["-blackpixel", "200", "-whitepixel", "100"]) as display_name:
+        d = x.connect(display_name)
         screen = d.screen()
-        with h.running([options.program], h.program_env(display_name)) as program:
-            window = h.wait_for_window(d, program)
+        with h.running([options.program], x.program_env(display_name)) as program:
+            window = x.wait_for_window(d, program)
             attributes = window.get_attributes()
             h.check(attributes.visual == screen.root_visual,
                     f"the window has visual {attributes.visual:#x}, not the default")
-            h.wait_for_first_frame(d, window, corner=lambda d, w: h.colors_on_screen(d, w, 1, 1)[0])
-            h.expect_lattice(h.colors_on_screen(d, window), options.artifacts, "depth8_default")
-            h.point_at(display_name, window)
-            h.xdotool(display_name, "key", "Escape")
+            x.wait_for_first_frame(d, window, corner=lambda d, w: x.colors_on_screen(d, w, 1, 1)[0])
+            h.expect_lattice(x.colors_on_screen(d, window), options.artifacts, "depth8_default")
+            x.press_escape(display_name, window)
             h.expect_clean_exit(program, "Escape")
         d.close()
 
 
+def hold_every_free_cell(d):
+    """Allocates every free cell of the default colormap on connection `d`; how many it took."""
+    colormap, held, count = d.screen().default_colormap, 0, 256
+    while count:
+        try:
+            colormap.alloc_color_cells(False, count, 0)
+            d.sync()
+            held += count
+        except xerror.BadAlloc:
+            count //= 2
+    return held
+
+
+def depth8_full_colormap(options):
+    """An 8-bit screen without Render whose default colormap another client has filled: the window
+    shows the exact lattice through that colormap, in the screen's own black and white."""
+    server_options = ["-blackpixel", "200", "-whitepixel", "100", "-extension", "RENDER"]
+    with x.xvfb("1024x768x8", server_options) as display_name:
+        hog, d = x.connect(display_name), x.connect(display_name)
+        print(f"another client holds {hold_every_free_cell(hog)} colour cells")
+        with h.running([options.program], x.program_env(display_name)) as program:
+            window = x.wait_for_window(d, program)
+            x.wait_for_first_frame(d, window, corner=lambda d, w: x.colors_on_screen(d, w, 1, 1)[0])
+            h.expect_lattice(x.colors_on_screen(d, window), options.artifacts,
+                             "depth8_full_colormap")
+            x.press_escape(display_name, window)
+            h.expect_clean_exit(program, "Escape")
+        d.close()
+        hog.close()
+
+
 CASES = {name: (lambda options, name=name: run_case(options, name)) for name in VISUALS}
 CASES["depth8_default"] = depth8_default
+CASES["depth8_full_colormap"] = depth8_full_colormap
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "The real window on each kind of X visual."))

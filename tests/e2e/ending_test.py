@@ -10,7 +10,8 @@ import sys
 import time
 import types
 
-import xharness as h
+import harness as h
+import xharness as x
 
 # Keys that are not Escape, from every part of the keyboard.
 OTHER_KEYS = (
@@ -26,25 +27,24 @@ STILL_RUNNING_SECONDS = 0.5
 
 def in_window(act, options):
     """Starts corvantis, lets `act` end it, and expects a clean exit."""
-    with h.xvfb() as name, h.running([options.program], h.program_env(name)) as program:
-        d = h.connect(name)
-        window = h.wait_for_window(d, program)
-        h.wait_for_first_frame(d, window)
+    with x.xvfb() as name, h.running([options.program], x.program_env(name)) as program:
+        d = x.connect(name)
+        window = x.wait_for_window(d, program)
+        x.wait_for_first_frame(d, window)
         run = types.SimpleNamespace(options=options, name=name, d=d, window=window,
                                     program=program)
         h.expect_clean_exit(program, act(run))
 
 
 def press_escape(run):
-    h.point_at(run.name, run.window)
-    h.xdotool(run.name, "key", "Escape")
+    x.press_escape(run.name, run.window)
     return "Escape"
 
 
 def tap_escape(run):
     # Down and up with no pause reach the program in one batch, between two of its key tests.
-    h.point_at(run.name, run.window)
-    h.xdotool(run.name, "keydown", "--delay", "0", "Escape", "keyup", "--delay", "0", "Escape")
+    x.point_at(run.name, run.window)
+    x.xdotool(run.name, "keydown", "--delay", "0", "Escape", "keyup", "--delay", "0", "Escape")
     return "the shortest Escape tap"
 
 
@@ -55,8 +55,8 @@ def expect_still_running(program, after):
 
 
 def press_other_keys(run):
-    h.point_at(run.name, run.window)
-    h.xdotool(run.name, "key", "--delay", "20", *[chr(c) for c in range(ord("a"), ord("z") + 1)],
+    x.point_at(run.name, run.window)
+    x.xdotool(run.name, "key", "--delay", "20", *[chr(c) for c in range(ord("a"), ord("z") + 1)],
               "Return", "Up", "Down", "Left", "Right")
     expect_still_running(run.program, "letters, Return and arrows")
     return "Escape after other keys: " + press_escape(run)
@@ -66,7 +66,7 @@ def send_burst(run):
     seed = int(os.environ.get("BURST_SEED", random.randrange(1 << 32)))
     print(f"burst seed {seed} (BURST_SEED={seed} repeats it)")
     rng = random.Random(seed)
-    h.point_at(run.name, run.window)
+    x.point_at(run.name, run.window)
     commands = []
     for _ in range(BURST_EVENTS):
         if rng.random() < 0.3:
@@ -74,15 +74,15 @@ def send_burst(run):
                          str(rng.randrange(h.WIDTH)), str(rng.randrange(h.HEIGHT))]
         else:
             commands += ["key", "--delay", "0", rng.choice(OTHER_KEYS)]
-    h.xdotool(run.name, *commands)
+    x.xdotool(run.name, *commands)
     expect_still_running(run.program, f"{BURST_EVENTS} random keys and pointer moves")
-    h.expect_lattice(h.capture(run.d, run.window), run.options.artifacts, "burst")
+    h.expect_lattice(x.capture(run.d, run.window), run.options.artifacts, "burst")
     return "Escape after a burst: " + press_escape(run)
 
 
 def request_close(run):
     # Not `xdotool windowclose`: that destroys the window instead of asking the program.
-    h.send_close_request(run.d, run.window)
+    x.send_close_request(run.d, run.window)
     return "WM_DELETE_WINDOW"
 
 

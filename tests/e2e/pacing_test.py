@@ -6,7 +6,8 @@ import os
 import sys
 import time
 
-import xharness as h
+import harness as h
+import xharness as x
 
 RATE = 60
 MEASURE_SECONDS = 3
@@ -16,14 +17,6 @@ MAX_RATE = RATE * 1.05  # the pacer's absolute deadlines: a few late flips, no b
 # An idle lattice costs a few per cent of a core; a loop that never sleeps costs all of it.
 MAX_CPU_SHARE = 0.25
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-
-
-def pumps_so_far(count_path):
-    try:
-        with open(count_path) as f:
-            return int(f.read().strip() or 0)
-    except (FileNotFoundError, ValueError):
-        return 0
 
 
 def cpu_seconds(pid):
@@ -44,28 +37,24 @@ def voluntary_switches(pid):
     return total
 
 
-def sample(program, count_path):
+def sample(program, counter):
     pid = program.process.pid
-    return time.monotonic(), pumps_so_far(count_path), cpu_seconds(pid), voluntary_switches(pid)
+    return time.monotonic(), counter.pumps(), cpu_seconds(pid), voluntary_switches(pid)
 
 
 def paced(options):
-    h.check(options.pump_counter is not None and os.path.exists(options.pump_counter),
-            f"no pump counter at {options.pump_counter}")
     os.makedirs(options.artifacts, exist_ok=True)
-    count_path = os.path.join(options.artifacts, "paced-pumps")
-    if os.path.exists(count_path):
-        os.remove(count_path)
-    with h.xvfb() as name:
-        env = h.program_env(name, LD_PRELOAD=os.path.abspath(options.pump_counter),
-                            PUMP_COUNT_FILE=count_path)
+    counter = h.PumpCounter(h.pump_counter_library(options),
+                            os.path.join(options.artifacts, "paced-pumps"))
+    with x.xvfb() as name:
+        env = x.program_env(name, **counter.env_changes())
         with h.running([options.program], env) as program:
-            d = h.connect(name)
-            window = h.wait_for_window(d, program)
-            h.wait_for_first_frame(d, window)
-            start = sample(program, count_path)
+            d = x.connect(name)
+            window = x.wait_for_window(d, program)
+            x.wait_for_first_frame(d, window)
+            start = sample(program, counter)
             time.sleep(MEASURE_SECONDS)
-            end = sample(program, count_path)
+            end = sample(program, counter)
             h.check(program.running(), f"ended with status {program.process.returncode}")
             seconds = end[0] - start[0]
             frames = end[1] - start[1]
@@ -81,8 +70,7 @@ def paced(options):
             h.check(switches >= frames / 2,
                     f"{switches} voluntary context switches for {frames} frames: it does not "
                     "sleep between frames")
-            h.point_at(name, window)
-            h.xdotool(name, "key", "Escape")
+            x.press_escape(name, window)
             h.expect_clean_exit(program, "Escape")
 
 

@@ -1,75 +1,107 @@
 #!/usr/bin/python3
-# When the kit cannot start, corvantis ends with 255 within a second, maps no window and prints
-# one line saying why. An Xvfb of the test's own watches for any window being mapped meanwhile.
+# When the kit cannot start, corvantis ends with 255 within a second (within the 5 s bound for a
+# server that never answers), maps no window and prints one line saying why; an Xvfb of the
+# test's own watches for any window being mapped meanwhile. SIGTERM ends a waiting start-up.
+import contextlib
 import os
+import signal
 import sys
 import tempfile
 import time
 
-import xharness as h
+import harness as h
+import wlharness as w
+import xharness as x
+import xvfb
 from Xlib import X
 
-FAIL_STATUS = 255
 FAIL_SECONDS = 1.0
+BOUND_SECONDS = 7.0  # the kit's 5 s bound on a server's first answer, and a margin
+SIGNAL_SECONDS = 0.1
 NO_WAYLAND = {"WAYLAND_DISPLAY": None, "WAYLAND_SOCKET": None, "XDG_RUNTIME_DIR": None}
 
 
-def failing_env(display_name, **changes):
-    """The sanitized build's exit takes LeakSanitizer's symbolizer most of a second on a busy
-    machine, naming the frames of a suppressed libdbus leak; suppressions by library name need no
-    symbols, so the timing stays the program's own."""
-    lsan = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), "symbolize=0"]))
-    return h.program_env(display_name, LSAN_OPTIONS=lsan, **changes)
-
-
 def expect_refusal(options, env, watched_display):
-    watcher = h.connect(watched_display)
-    root = watcher.screen().root
-    root.change_attributes(event_mask=X.SubstructureNotifyMask)
+    """Refused within FAIL_SECONDS with one line naming the window, and no window mapped on the
+    watched display meanwhile."""
+    watcher = x.connect(watched_display)
+    watcher.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
     watcher.sync()
-    with h.running([options.program], env) as program:
-        status = program.wait_exit()
-        seconds = time.monotonic() - program.started
-        stderr, stdout = program.stderr(), program.stdout()
-    h.check(status == FAIL_STATUS, f"exit status {status}, not {FAIL_STATUS}; stderr:\n{stderr}")
-    h.check(seconds <= FAIL_SECONDS, f"took {seconds:.2f} s to give up")
-    lines = stderr.splitlines()
-    h.check(len(lines) == 1 and stderr.endswith("\n"), f"stderr is not one line:\n{stderr}")
-    h.check("window" in lines[0], f"the line does not say what failed: {lines[0]!r}")
-    h.check(stdout == "", f"it printed to stdout: {stdout!r}")
+    h.expect_refusal([options.program], env, FAIL_SECONDS, ["window"])
     watcher.sync()
     while watcher.pending_events():
         event = watcher.next_event()
         h.check(event.type != X.MapNotify, "a window was mapped")
     watcher.close()
-    print(f"status {status} after {seconds:.2f} s: {lines[0]}")
 
 
 def no_display(options):
-    with h.xvfb() as name:
-        expect_refusal(options, failing_env(None, **NO_WAYLAND), name)
+    with x.xvfb() as name:
+        expect_refusal(options, x.program_env(None, **NO_WAYLAND), name)
 
 
 def no_display_empty_runtime_dir(options):
     # With a runtime directory, SDL's Wayland driver is tried too and must fail quietly.
-    with h.xvfb() as name, tempfile.TemporaryDirectory() as runtime:
-        env = failing_env(None, **dict(NO_WAYLAND, XDG_RUNTIME_DIR=runtime))
+    with x.xvfb() as name, tempfile.TemporaryDirectory() as runtime:
+        env = x.program_env(None, **dict(NO_WAYLAND, XDG_RUNTIME_DIR=runtime))
         expect_refusal(options, env, name)
 
 
 def absent_server(options):
-    with h.xvfb() as name:
-        expect_refusal(options, failing_env(h.free_display_name(), **NO_WAYLAND), name)
+    with x.xvfb() as name:
+        expect_refusal(options, x.program_env(x.free_display_name(), **NO_WAYLAND), name)
 
 
 def unknown_driver(options):
     # DISPLAY names a live server, so only the driver choice stops it.
-    with h.xvfb() as name:
-        expect_refusal(options, failing_env(name, SDL_VIDEODRIVER="nonexistent"), name)
+    with x.xvfb() as name:
+        expect_refusal(options, x.program_env(name, SDL_VIDEODRIVER="nonexistent"), name)
+
+
+@contextlib.contextmanager
+def stopped_x_server():
+    """An Xvfb that takes connections and never answers them (stopped); yields its DISPLAY."""
+    server, name = xvfb.start()
+    server.send_signal(signal.SIGSTOP)
+    try:
+        yield x.program_env(name, **NO_WAYLAND)
+    finally:
+        server.send_signal(signal.SIGCONT)
+        xvfb.stop(server)
+
+
+@contextlib.contextmanager
+def silent_compositor():
+    """A Wayland socket whose server never answers; yields the environment naming it."""
+    with tempfile.TemporaryDirectory(prefix="corvantis-runtime-") as runtime:
+        with w.bare_compositor(os.path.join(runtime, "wayland-silent"), answers=False):
+            yield x.program_env(None, WAYLAND_DISPLAY="wayland-silent", XDG_RUNTIME_DIR=runtime)
+
+
+def stopped_server(options):
+    """Start-up gives up on an X server that never answers, within its bound."""
+    with stopped_x_server() as env:
+        h.expect_refusal([options.program], env, BOUND_SECONDS, ["did not answer"])
+
+
+def sigterm_while_starting(options):
+    """SIGTERM ends a start-up that waits on a server that never answers, X11's or Wayland's,
+    at once."""
+    for waiting_on in (stopped_x_server, silent_compositor):
+        with waiting_on() as env, h.running([options.program], env) as program:
+            time.sleep(0.5)
+            h.check(program.running(), f"ended before the signal:\n{program.stderr()}")
+            sent = time.monotonic()
+            program.process.send_signal(signal.SIGTERM)
+            program.wait_exit()
+            seconds = time.monotonic() - sent
+            h.check(seconds <= SIGNAL_SECONDS, f"{waiting_on.__name__}: took {seconds:.3f} s")
+            print(f"{waiting_on.__name__}: ended {seconds * 1000:.0f} ms after SIGTERM")
 
 
 CASES = {"no_display": no_display, "no_display_empty_runtime_dir": no_display_empty_runtime_dir,
-         "absent_server": absent_server, "unknown_driver": unknown_driver}
+         "absent_server": absent_server, "unknown_driver": unknown_driver,
+         "stopped_server": stopped_server, "sigterm_while_starting": sigterm_while_starting}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "corvantis when its kit cannot start."))

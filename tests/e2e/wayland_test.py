@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # corvantis on Wayland with no X server: a headless sway of the case's own (wlharness.py), the
 # window's title, size and lattice, its keys and endings, no OpenGL loaded, nothing written, the
-# refusal when no compositor answers, and X11 chosen when an X server is there too.
+# refusal when no compositor answers or when the frame buffers cannot be made, and a close that
+# comes while it starts. choice_test.py has which display it opens on.
 import functools
 import os
 import re
@@ -11,20 +12,16 @@ import sys
 import tempfile
 import time
 
+import harness as h
 import wlharness as w
-import writes_nothing_test as writes
-import xharness as h
 
 STILL_RUNNING_SECONDS = 1.0
-FAIL_STATUS, FAIL_SECONDS = 255, 1.0
+FAIL_SECONDS = 1.0
 SILENT_SECONDS = 7.0  # the kit's 5 s bound on the compositor's answers, and a margin
 # What a process has mapped when OpenGL came in: the GL and EGL libraries, Mesa's drivers, LLVM.
 # (libgbm is there either way: SDL2 links it for its KMS driver, and it loads no driver unused.)
 GL_LIBRARY = re.compile(r"libGL|libEGL|libglapi|/dri/|_dri\.so|libLLVM|swrast")
 LIBDECOR_PLUGIN = re.compile(r"/libdecor/plugins")
-MEMCHECK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
-MEMCHECK_START_SECONDS = 60
-MEMCHECK_FRAMES_SECONDS = 6  # 360 frames at 60 Hz
 
 
 class Run:
@@ -34,16 +31,10 @@ class Run:
         self.session, self.program, self.keyboard, self.view = session, program, keyboard, view
 
 
-def start(session, options, env=None, wrap=()):
-    copy = os.path.join(session.workdir, os.path.basename(options.program))
-    command = [*wrap, *session.as_user([copy])]
-    return h.Program(command, env or session.env, cwd=session.workdir)
-
-
 def in_sway(act, options):
     """Starts corvantis on sway and hands the running window to `act`."""
     with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
-        program = start(session, options)
+        program = session.start()
         try:
             view = w.wait_for_lattice(session, program)
             act(Run(session, program, keyboard, view), options)
@@ -140,50 +131,26 @@ def writes_nothing(options):
     """Under strace (which runs as the test's own user, tracing through setpriv), with fresh HOME,
     XDG directories and working directory, and the compositor's socket named by its full path."""
     with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
-        fresh = {name: os.path.join(session.workdir, name.lower())
-                 for name in ("HOME", "CWD", *writes.XDG_VARIABLES)}
-        for path in fresh.values():
-            os.mkdir(path, 0o700)
-            stat = os.stat(session.workdir)
-            os.chown(path, stat.st_uid, stat.st_gid)
-        socket_path = os.path.join(session.env["XDG_RUNTIME_DIR"], session.env["WAYLAND_DISPLAY"])
-        env = session.program_env(WAYLAND_DISPLAY=socket_path,
-                                  **{n: p for n, p in fresh.items() if n != "CWD"})
+        fresh = h.fresh_dirs(session.workdir, session.owner)
+        env = session.program_env(WAYLAND_DISPLAY=session.socket_path(),
+                                  **h.fresh_env_changes(fresh))
         with tempfile.TemporaryDirectory(prefix="corvantis-strace-") as traces:
             trace_path = os.path.join(traces, "strace.log")
-            wrap = ["strace", "-f", "-qq", "-e", "signal=none", "-e",
-                    f"trace={writes.TRACED_CALLS}", "-o", trace_path]
-            copy = os.path.join(session.workdir, os.path.basename(options.program))
-            program = h.Program([*wrap, *session.as_user([copy])], env, cwd=fresh["CWD"])
+            program = session.start(env, cwd=fresh["CWD"], tracer=h.strace_command(trace_path))
             try:
                 w.wait_for_lattice(session, program)
                 keyboard.tap(w.KEY_ESCAPE)
                 h.expect_clean_exit(program, "Escape under strace")
             finally:
                 program.close()
-            found = writes.writes_in(trace_path)
-            h.check(not found, "it wrote:\n  " + "\n  ".join(found))
-            for label, path in fresh.items():
-                h.check(os.listdir(path) == [], f"{label} is no longer empty: {os.listdir(path)}")
-            with open(trace_path, encoding="utf-8", errors="replace") as trace:
-                print(f"{sum(1 for _ in trace)} traced calls, none writing")
+            h.expect_nothing_written(trace_path, fresh)
 
 
 def expect_refusal(options, socket_name, runtime, seconds, words):
-    """corvantis with only this Wayland socket: 255 within `seconds`, one line with `words`."""
-    lsan = ":".join(filter(None, [os.environ.get("LSAN_OPTIONS"), "symbolize=0"]))
-    env = h.program_env(None, WAYLAND_DISPLAY=socket_name, XDG_RUNTIME_DIR=runtime,
-                        WAYLAND_SOCKET=None, SDL_VIDEODRIVER=None, LSAN_OPTIONS=lsan)
-    with h.running([options.program], env) as program:
-        status = program.wait_exit(seconds + h.EXIT_SECONDS)
-        seconds_taken = time.monotonic() - program.started
-        stderr = program.stderr()
-    h.check(status == FAIL_STATUS, f"exit status {status}, not {FAIL_STATUS}; stderr:\n{stderr}")
-    h.check(seconds_taken <= seconds, f"took {seconds_taken:.2f} s to give up")
-    lines = stderr.splitlines()
-    h.check(len(lines) == 1 and all(word in lines[0] for word in words),
-            f"stderr is not one line saying {words}:\n{stderr}")
-    print(f"status {status} after {seconds_taken:.2f} s: {lines[0]}")
+    """corvantis with only this Wayland socket, no X server: refused within `seconds`."""
+    env = h.changed_env(os.environ, DISPLAY=None, WAYLAND_DISPLAY=socket_name,
+                        XDG_RUNTIME_DIR=runtime, WAYLAND_SOCKET=None, SDL_VIDEODRIVER=None)
+    h.expect_refusal([options.program], env, seconds, words)
 
 
 def absent_compositor(options):
@@ -210,35 +177,20 @@ def silent_compositor(options):
                            ["did not answer"])
 
 
-def find_lattice(pixels, width):
-    """The top-left corner of the lattice in a screenshot: where a white run as long as its top
-    line begins."""
-    top_line = [h.WHITE] * (h.GRID_RIGHT + 1)
-    for start in range(0, len(pixels) - h.GRID_RIGHT - 1):
-        if (pixels[start] == h.WHITE and pixels[start + 1] == h.WHITE
-                and pixels[start:start + h.GRID_RIGHT + 1] == top_line
-                and pixels[start + h.GRID_RIGHT + 1] != h.WHITE):
-            return start % width, start // width
-    raise h.CaseFailure("no lattice anywhere on the output")
-
-
 def libdecor(options):
     """On Weston, which draws no title bars, libdecor draws it; the lattice is exact, and SIGTERM
     still ends it with 0."""
     with w.weston(options.program) as session:
-        program = start(session, options)
+        program = session.start()
         try:
             deadline = time.monotonic() + h.START_SECONDS
             while not mapped_files(program, LIBDECOR_PLUGIN):
                 w.check_running(program)
                 h.check(time.monotonic() < deadline, "libdecor's plugin never came in")
                 time.sleep(0.05)
-            time.sleep(0.5)  # well past the first frame
-            pixels, width = w.weston_screenshot(session)
-            x, y = find_lattice(pixels, width)
-            area = [pixels[(y + row) * width + x + column]
-                    for row in range(h.HEIGHT) for column in range(h.WIDTH)]
-            h.expect_lattice(area, options.artifacts, "wayland-libdecor")
+            time.sleep(0.5)  # past the first frame, as a rule
+            h.expect_lattice(w.weston_lattice(session, program), options.artifacts,
+                             "wayland-libdecor")
             program.process.send_signal(signal.SIGTERM)
             h.expect_clean_exit(program, "SIGTERM under libdecor")
         finally:
@@ -246,63 +198,46 @@ def libdecor(options):
 
 
 def memcheck(options):
-    """valgrind memcheck over a few hundred frames on sway, ended by Escape: no memory error and
-    nothing definitely lost (third-party noise in valgrind.supp)."""
+    """valgrind memcheck over at least 300 frames on sway (the pump counter's), ended by Escape:
+    no memory error and nothing definitely lost (third-party noise in valgrind.supp)."""
     with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
-        suppressions = shutil.copy(MEMCHECK_SUPPRESSIONS, session.workdir)
         log_path = os.path.join(session.workdir, "memcheck.log")
-        copy = os.path.join(session.workdir, os.path.basename(options.program))
-        command = session.as_user(
-            ["valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
-             "--errors-for-leak-kinds=definite", "--num-callers=40",
-             f"--suppressions={suppressions}", f"--log-file={log_path}", copy])
-        program = h.Program(command, session.env, cwd=session.workdir)
+        counter = h.PumpCounter(session.copy_in(h.pump_counter_library(options)),
+                                os.path.join(session.workdir, "memcheck-pumps"))
+        valgrind = h.memcheck_command(log_path, session.copy_in(h.MEMCHECK_SUPPRESSIONS))
+        program = session.start(session.program_env(**counter.env_changes()), inside=valgrind)
         try:
-            w.wait_for_lattice(session, program, MEMCHECK_START_SECONDS)
-            time.sleep(MEMCHECK_FRAMES_SECONDS)
+            w.wait_for_lattice(session, program, h.MEMCHECK_START_SECONDS)
+            frames = counter.wait_for_frames(program, h.MEMCHECK_FRAMES,
+                                             h.MEMCHECK_FRAMES_SECONDS)
             keyboard.tap(w.KEY_ESCAPE)
-            status = program.wait_exit(MEMCHECK_START_SECONDS)
+            status = program.wait_exit(h.MEMCHECK_START_SECONDS)
         finally:
             program.close()
         os.makedirs(options.artifacts, exist_ok=True)
         kept = shutil.copy(log_path, os.path.join(options.artifacts, "wayland-memcheck.log"))
-    h.check(status == 0, f"exit status {status} under valgrind; log: {kept}")
-    with open(kept, encoding="utf-8", errors="replace") as f:
-        log = f.read()
-    errors = re.search(r"ERROR SUMMARY: (\d+) errors", log)
-    lost = re.search(r"definitely lost: ([\d,]+) bytes", log)
-    h.check(errors is not None and errors.group(1) == "0", f"memory errors; log: {kept}")
-    h.check(lost is None or lost.group(1) == "0", f"{lost.group(1)} bytes lost; log: {kept}")
-    print(f"memcheck: 0 errors, nothing definitely lost; log: {kept}")
+    h.expect_memcheck_clean(status, kept, frames)
 
 
-def x11_preferred(options):
-    """With an X server and a compositor both there (Xwayland's case), the window opens on X."""
-    with h.xvfb() as name, w.sway(options.program) as session:
-        program = start(session, options, env=session.program_env(DISPLAY=name))
+def close_at_start(options):
+    """sway closes the window the moment it maps (a for_window rule): the request, which comes
+    while the kit starts, ends the program with 0 before any frame."""
+    rule = f'for_window [app_id="{w.APP_ID}"] kill\n'
+    with w.sway(options.program, config=rule) as session:
+        program = session.start()
         try:
-            d = h.connect(name)
-            window = h.wait_for_window(d, program)
-            h.wait_for_first_frame(d, window)
-            h.expect_lattice(h.capture(d, window), options.artifacts, "x11-preferred")
-            ours = [v for v in w.views(session) if v.get("app_id") == w.APP_ID]
-            h.check(not ours, "a window opened on the compositor too")
+            h.expect_clean_exit(program, "closed as it opened")
         finally:
             program.close()
 
 
-def wayland_named(options):
-    """SDL_VIDEODRIVER=wayland asks for the Wayland window even where an X server is there."""
-    with h.xvfb() as name, w.sway(options.program) as session:
-        env = session.program_env(DISPLAY=name, SDL_VIDEODRIVER="wayland")
-        program = start(session, options, env=env)
-        try:
-            view = w.wait_for_lattice(session, program)
-            h.expect_lattice(w.capture(session, *w.client_origin(view)), options.artifacts,
-                             "wayland-named")
-            h.check(not h.shown_windows(h.connect(name)), "a window opened on X too")
-        finally:
-            program.close()
+def file_size_limit(options):
+    """A file-size limit below the frame buffers' shared memory (ulimit -f): a start-up failure
+    with its one line, not a process killed by SIGXFSZ."""
+    limit_bytes = 1 << 20
+    with w.sway(options.program) as session:
+        command = session.as_user(["prlimit", f"--fsize={limit_bytes}", session.program])
+        h.expect_refusal(command, session.env, FAIL_SECONDS, ["frame buffers", "File too large"])
 
 
 ACTS = {"title": title, "client_area": client_area, "lattice": lattice,
@@ -312,8 +247,8 @@ ACTS = {"title": title, "client_area": client_area, "lattice": lattice,
 # Named wayland_* so that the ctest names (e2e.wayland_title, ...) say which display they use.
 CASES = {f"wayland_{case}": functools.partial(in_sway, act) for case, act in ACTS.items()}
 CASES.update(wayland_writes_nothing=writes_nothing, wayland_absent_compositor=absent_compositor,
-             wayland_x11_preferred=x11_preferred, wayland_libdecor=libdecor,
-             wayland_bare_compositor=bare_compositor, wayland_named=wayland_named,
+             wayland_libdecor=libdecor, wayland_bare_compositor=bare_compositor,
+             wayland_close_at_start=close_at_start, wayland_file_size_limit=file_size_limit,
              wayland_silent_compositor=silent_compositor,
              wayland_memcheck=memcheck)
 

@@ -4,7 +4,8 @@
 import sys
 import time
 
-import xharness as h
+import harness as h
+import xharness as x
 from Xlib import X
 
 # Over the lattice's lower-right corner and both bands it never draws on.
@@ -13,18 +14,17 @@ COVER_COLOR = 0xFF00FF
 
 
 def with_window(options, check_window):
-    with h.xvfb() as name, h.running([options.program], h.program_env(name)) as program:
-        d = h.connect(name)
-        window = h.wait_for_window(d, program)
+    with x.xvfb() as name, h.running([options.program], x.program_env(name)) as program:
+        d = x.connect(name)
+        window = x.wait_for_window(d, program)
         check_window(d, window)
-        h.point_at(name, window)
-        h.xdotool(name, "key", "Escape")
+        x.press_escape(name, window)
         h.expect_clean_exit(program, "Escape")
         d.close()
 
 
 def title(options):
-    with_window(options, lambda d, window: h.expect_title(d, window))
+    with_window(options, lambda d, window: x.expect_title(d, window))
 
 
 def client_size(options):
@@ -38,15 +38,15 @@ def client_size(options):
 
 def lattice(options):
     def check(d, window):
-        h.wait_for_first_frame(d, window)
-        h.expect_lattice(h.capture(d, window), options.artifacts, "lattice")
+        x.wait_for_first_frame(d, window)
+        h.expect_lattice(x.capture(d, window), options.artifacts, "lattice")
 
     with_window(options, check)
 
 
 def covered(options):
     def check(d, window):
-        h.wait_for_first_frame(d, window)
+        x.wait_for_first_frame(d, window)
         origin = window.translate_coords(d.screen().root, 0, 0)
         cover = d.screen().root.create_window(
             -origin.x + COVER_X, -origin.y + COVER_Y, COVER_WIDTH, COVER_HEIGHT, 0,
@@ -55,11 +55,11 @@ def covered(options):
         d.sync()
         time.sleep(5 * h.FRAME_SECONDS)
         corner = (COVER_Y + 10) * h.WIDTH + COVER_X + 10
-        h.check(h.capture(d, window)[corner] == COVER_COLOR, "the cover did not show")
+        h.check(x.capture(d, window)[corner] == COVER_COLOR, "the cover did not show")
         cover.unmap()
         d.sync()
         time.sleep(2 * h.FRAME_SECONDS)
-        h.expect_lattice(h.capture(d, window), options.artifacts, "uncovered")
+        h.expect_lattice(x.capture(d, window), options.artifacts, "uncovered")
         cover.destroy()
         d.sync()
 

@@ -1,21 +1,19 @@
-# The Wayland side of the end-to-end suite: a headless sway of the case's own on a socket of its
-# own (no X server), corvantis run in it as an unprivileged user when the tests run as root (sway
-# refuses root), its window found with swaymsg, captured with grim, and typed at through a virtual
-# keyboard that sends Linux evdev key codes. xharness.py holds the rest.
+# The Wayland side of the end-to-end suite: a headless sway or Weston of the case's own on a socket
+# of its own (no X server), run with the program as an unprivileged user when the tests run as root
+# (sway refuses root), the window found with swaymsg, captured with grim or weston-screenshooter,
+# typed at through a virtual keyboard that sends Linux evdev key codes, and fake compositors
+# (wlwire.py speaks the protocol). harness.py holds what every window system shares.
 import contextlib
 import json
 import os
 import pwd
 import shutil
-import socket
-import struct
 import subprocess
 import tempfile
-import threading
 import time
-import zlib
 
-import xharness as h
+import harness as h
+import wlwire
 
 # The user scripts/test.sh creates for running the compositor and the program when run as root.
 TEST_USER = "corvantis-test"
@@ -35,15 +33,34 @@ KEY_ENTER, KEY_A, KEY_Z, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT = 28, 30, 44, 103
 
 
 class Session:
-    """A running sway: the environment its clients need, and the user they run as."""
+    """A running compositor: the environment its clients need, the user they run as, and the
+    test user's work directory, where the program's copy lives."""
 
-    def __init__(self, workdir, env, user_prefix):
-        self.workdir = workdir  # readable by the test user: the program's copy lives here
+    def __init__(self, workdir, env, user_prefix, owner, program):
+        self.workdir = workdir
         self.env = env
         self.user_prefix = user_prefix
+        self.owner = owner  # the test user's (uid, gid)
+        self.program = program
+        self.server = None  # the compositor's process
 
     def as_user(self, command):
         return [*self.user_prefix, *command]
+
+    def socket_path(self):
+        return os.path.join(self.env["XDG_RUNTIME_DIR"], self.env["WAYLAND_DISPLAY"])
+
+    def copy_in(self, path):
+        """A copy of a file in the work directory, the test user's; its path."""
+        copy = shutil.copy(path, self.workdir)
+        os.chown(copy, *self.owner)
+        return copy
+
+    def start(self, env=None, cwd=None, tracer=(), inside=()):
+        """The program's copy, run as the test user behind `inside` (valgrind, say); a `tracer`
+        (strace) runs before the change of user and follows it."""
+        command = [*tracer, *self.as_user([*inside, self.program])]
+        return h.Program(command, env or self.env, cwd=cwd or self.workdir)
 
     def run(self, *command, binary=False):
         result = subprocess.run(self.as_user(list(command)), env=self.env, capture_output=True,
@@ -82,12 +99,12 @@ def wait_for_socket(runtime, server, seconds=h.START_SECONDS):
     raise h.CaseFailure(f"sway made no socket within {seconds} s")
 
 
-def readable_suppressions(lsan_options, workdir):
+def readable_suppressions(lsan_options, session):
     """LSAN_OPTIONS with its suppressions file copied where the test user can read it."""
     options = []
     for option in lsan_options.split(":"):
         if option.startswith("suppressions="):
-            option = "suppressions=" + shutil.copy(option.split("=", 1)[1], workdir)
+            option = "suppressions=" + session.copy_in(option.split("=", 1)[1])
         options.append(option)
     return ":".join(options)
 
@@ -104,22 +121,21 @@ def compositor_dirs(program):
             os.mkdir(path, 0o700)
             os.chown(path, uid, gid)
         os.chmod(top, 0o755)
-        shutil.copy(program, workdir)
         env = {"PATH": "/usr/bin:/bin", "HOME": home, "XDG_RUNTIME_DIR": runtime,
                "LANG": "C.UTF-8"}
+        session = Session(workdir, env, prefix, (uid, gid), None)
+        session.program = session.copy_in(program)
         lsan = os.environ.get("LSAN_OPTIONS")
         if lsan:
-            env["LSAN_OPTIONS"] = readable_suppressions(lsan, workdir)
-        for name in os.listdir(workdir):
-            os.chown(os.path.join(workdir, name), uid, gid)
-        yield Session(workdir, env, prefix), top
+            env["LSAN_OPTIONS"] = readable_suppressions(lsan, session)
+        yield session, top
 
 
 def write_config(session, name, text):
     path = os.path.join(session.workdir, name)
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)
-    os.chown(path, *user_prefix()[1:])
+    os.chown(path, *session.owner)
     return path
 
 
@@ -136,13 +152,15 @@ def serving(session, top, command, extra_env):
 
 
 @contextlib.contextmanager
-def sway(program):
-    """A headless sway on a runtime directory of its own; yields a Session."""
+def sway(program, config=""):
+    """A headless sway on a runtime directory of its own, with `config` after the suite's own
+    lines; yields a Session whose `server` is sway's process."""
     with compositor_dirs(program) as (session, top):
-        config = write_config(session, "sway.conf", SWAY_CONFIG)
+        config = write_config(session, "sway.conf", SWAY_CONFIG + config)
         with serving(session, top, ["sway", "-c", config], SWAY_ENV) as server:
             display, ipc = wait_for_socket(session.env["XDG_RUNTIME_DIR"], server)
             session.env.update(WAYLAND_DISPLAY=display, SWAYSOCK=ipc)
+            session.server = server
             yield session
 
 
@@ -163,6 +181,7 @@ def weston(program):
                 h.check(time.monotonic() < deadline, "weston made no socket")
                 time.sleep(0.02)
             session.env.update(WAYLAND_DISPLAY=WESTON_SOCKET)
+            session.server = server
             yield session
 
 
@@ -170,7 +189,7 @@ def weston_screenshot(session):
     """The whole output as 0xRRGGBB rows, with its width, from weston-screenshooter's PNG."""
     shots = os.path.join(session.workdir, "shots")
     os.makedirs(shots, exist_ok=True)
-    os.chown(shots, *user_prefix()[1:])
+    os.chown(shots, *session.owner)
     for name in os.listdir(shots):
         os.remove(os.path.join(shots, name))
     subprocess.run(session.as_user(["weston-screenshooter"]), env=session.env, cwd=shots,
@@ -178,47 +197,35 @@ def weston_screenshot(session):
     names = os.listdir(shots)
     h.check(len(names) == 1, f"weston-screenshooter left {names}")
     with open(os.path.join(shots, names[0]), "rb") as f:
-        return read_png(f.read())
+        return h.read_png(f.read())
 
 
-def read_png(data):
-    """8-bit RGB or RGBA, not interlaced (what weston-screenshooter writes): (pixels, width)."""
-    h.check(data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG")
-    pos, chunks, header = 8, [], None
-    while pos < len(data):
-        length, kind = struct.unpack_from(">I4s", data, pos)
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            chunks.append(body)
-    width, height, depth, color, _, _, interlace = header
-    h.check(depth == 8 and color in (2, 6) and interlace == 0, f"an unexpected PNG {header}")
-    step = 3 if color == 2 else 4
-    raw = zlib.decompress(b"".join(chunks))
-    stride = width * step
-    previous = bytearray(stride)
-    pixels = []
-    for y in range(height):
-        kind, row = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = row[i - step] if i >= step else 0
-            up, corner = previous[i], previous[i - step] if i >= step else 0
-            if kind == 1:
-                row[i] = (row[i] + left) & 0xFF
-            elif kind == 2:
-                row[i] = (row[i] + up) & 0xFF
-            elif kind == 3:
-                row[i] = (row[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                guess = left + up - corner
-                near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
-                           (abs(guess - corner), 2, corner))
-                row[i] = (row[i] + near[2]) & 0xFF
-        pixels.extend((row[i] << 16) | (row[i + 1] << 8) | row[i + 2] for i in range(0, stride, step))
-        previous = row
-    return pixels, width
+def find_lattice(pixels, width):
+    """The top-left corner of the lattice in a screenshot: where a white run as long as its top
+    line begins; None where there is none."""
+    top_line = [h.WHITE] * (h.GRID_RIGHT + 1)
+    for start in range(0, len(pixels) - h.GRID_RIGHT - 1):
+        if (pixels[start] == h.WHITE and pixels[start + 1] == h.WHITE
+                and pixels[start:start + h.GRID_RIGHT + 1] == top_line
+                and pixels[start + h.GRID_RIGHT + 1] != h.WHITE):
+            return start % width, start // width
+    return None
+
+
+def weston_lattice(session, program):
+    """The client area of the first screenshot that shows the lattice's top line: a busy machine
+    may show the first frame well after libdecor's plugin came in."""
+    deadline = time.monotonic() + h.START_SECONDS
+    while True:
+        pixels, width = weston_screenshot(session)
+        corner = find_lattice(pixels, width)
+        if corner is not None:
+            left, top = corner
+            return [pixels[(top + row) * width + left + column]
+                    for row in range(h.HEIGHT) for column in range(h.WIDTH)]
+        check_running(program)
+        h.check(time.monotonic() < deadline, "no lattice anywhere on the output")
+        time.sleep(0.1)
 
 
 # --- the window, as sway sees it ----------------------------------------------------------------
@@ -295,11 +302,8 @@ KEYMAP = ("xkb_keymap {\n"
           "};\n").encode() + b"\0"
 KEYMAP_FORMAT_XKB_V1 = 1
 KEY_RELEASED, KEY_PRESSED = 0, 1
-
-
-def _string(text):
-    data = text.encode() + b"\0"
-    return struct.pack("<I", len(data)) + data + b"\0" * (-len(data) % 4)
+# zwp_virtual_keyboard_manager_v1.create_virtual_keyboard; zwp_virtual_keyboard_v1's keymap, key.
+CREATE_KEYBOARD, KEYBOARD_KEYMAP, KEYBOARD_KEY = 0, 0, 1
 
 
 class VirtualKeyboard:
@@ -307,82 +311,36 @@ class VirtualKeyboard:
     keyboard the program's wl_keyboard exists for when keys are sent."""
 
     def __init__(self, session):
-        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.sock.settimeout(10)
-        self.sock.connect(os.path.join(session.env["XDG_RUNTIME_DIR"],
-                                       session.env["WAYLAND_DISPLAY"]))
-        self.next_id = 2
-        self.buffer = b""
-        registry = self._new_id()
-        self._send(1, 1, struct.pack("<I", registry))  # wl_display.get_registry
-        globals_ = {}
-        for sender, opcode, body in self._roundtrip():
-            if sender == registry and opcode == 0:  # wl_registry.global
-                name, length = struct.unpack_from("<II", body)
-                interface = body[8:8 + length - 1].decode()
-                globals_[interface] = name
+        self.client = wlwire.Client(session.socket_path())
+        registry, offered = self._answer(self.client.globals)
         for needed in ("wl_seat", "zwp_virtual_keyboard_manager_v1"):
-            h.check(needed in globals_, f"sway offers no {needed}")
-        seat = self._bind(registry, globals_["wl_seat"], "wl_seat", 1)
-        manager = self._bind(registry, globals_["zwp_virtual_keyboard_manager_v1"],
-                             "zwp_virtual_keyboard_manager_v1", 1)
-        self.keyboard = self._new_id()
-        self._send(manager, 0, struct.pack("<II", seat, self.keyboard))
+            h.check(needed in offered, f"sway offers no {needed}")
+        seat = self.client.bind(registry, offered["wl_seat"], "wl_seat", 1)
+        manager = self.client.bind(registry, offered["zwp_virtual_keyboard_manager_v1"],
+                                   "zwp_virtual_keyboard_manager_v1", 1)
+        self.keyboard = self.client.new_id()
+        self.client.send(wlwire.encode(manager, CREATE_KEYBOARD, "on", seat, self.keyboard))
         keymap = os.memfd_create("keymap")
         os.write(keymap, KEYMAP)
-        self._send(self.keyboard, 0, struct.pack("<II", KEYMAP_FORMAT_XKB_V1, len(KEYMAP)),
-                   fds=[keymap])
+        self.client.send(wlwire.encode(self.keyboard, KEYBOARD_KEYMAP, "uhu",
+                                       KEYMAP_FORMAT_XKB_V1, keymap, len(KEYMAP)))
         os.close(keymap)
-        self._roundtrip()
+        self._answer(self.client.roundtrip)
 
-    def _new_id(self):
-        self.next_id += 1
-        return self.next_id - 1
-
-    def _bind(self, registry, name, interface, version):
-        new = self._new_id()
-        self._send(registry, 0, struct.pack("<I", name) + _string(interface)
-                   + struct.pack("<II", version, new))
-        return new
-
-    def _send(self, sender, opcode, body, fds=()):
-        message = struct.pack("<II", sender, ((8 + len(body)) << 16) | opcode) + body
-        if fds:
-            socket.send_fds(self.sock, [message], list(fds))
-        else:
-            self.sock.sendall(message)
-
-    def _roundtrip(self):
-        """Every event up to the answer of a wl_display.sync; fails on a protocol error."""
-        callback = self._new_id()
-        self._send(1, 0, struct.pack("<I", callback))
-        events = []
-        while True:
-            while len(self.buffer) < 8 or len(self.buffer) < (self.buffer_size()):
-                chunk = self.sock.recv(65536)
-                h.check(chunk != b"", "sway closed the keyboard's connection")
-                self.buffer += chunk
-            size = self.buffer_size()
-            sender, word = struct.unpack_from("<II", self.buffer)
-            body, self.buffer = self.buffer[8:size], self.buffer[size:]
-            if sender == 1 and word & 0xFFFF == 0:  # wl_display.error
-                raise h.CaseFailure(f"Wayland error from sway: {body[12:-1].decode(errors='replace')}")
-            if sender == callback:
-                return events
-            events.append((sender, word & 0xFFFF, body))
-
-    def buffer_size(self):
-        return struct.unpack_from("<II", self.buffer)[1] >> 16 if len(self.buffer) >= 8 else 8
+    @staticmethod
+    def _answer(request):
+        try:
+            return request()
+        except wlwire.WireError as error:
+            raise h.CaseFailure(f"sway and the virtual keyboard: {error}") from None
 
     def keys(self, *presses):
         """(evdev code, pressed) pairs sent in one write, then a roundtrip."""
-        body = b"".join(
-            struct.pack("<II", self.keyboard, (20 << 16) | 1) +
-            struct.pack("<III", int(time.monotonic() * 1000) & 0xFFFFFFFF, code,
-                        KEY_PRESSED if down else KEY_RELEASED)
-            for code, down in presses)
-        self.sock.sendall(body)
-        self._roundtrip()
+        now = int(time.monotonic() * 1000) & 0xFFFFFFFF
+        self.client.send(*(wlwire.encode(self.keyboard, KEYBOARD_KEY, "uuu", now, code,
+                                         KEY_PRESSED if down else KEY_RELEASED)
+                           for code, down in presses))
+        self._answer(self.client.roundtrip)
 
     def tap(self, *codes, pause=0.02):
         for code in codes:
@@ -392,55 +350,7 @@ class VirtualKeyboard:
             time.sleep(pause)
 
     def close(self):
-        self.sock.close()
-
-
-@contextlib.contextmanager
-def bare_compositor(socket_path, answers):
-    """A Wayland socket whose server offers no globals at all: it answers wl_display.sync (when
-    `answers`) and nothing else. What a client needs is never there."""
-    listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    listener.bind(socket_path)
-    listener.listen(1)
-    stop_event = threading.Event()
-
-    def serve():
-        listener.settimeout(0.1)
-        while not stop_event.is_set():
-            try:
-                client, _ = listener.accept()
-            except socket.timeout:
-                continue
-            with client:
-                client.settimeout(0.1)
-                pending = b""
-                while not stop_event.is_set():
-                    try:
-                        chunk = client.recv(4096)
-                    except socket.timeout:
-                        continue
-                    if not chunk:
-                        break
-                    pending += chunk
-                    while len(pending) >= 8:
-                        sender, word = struct.unpack_from("<II", pending)
-                        size = word >> 16
-                        if len(pending) < size:
-                            break
-                        body, pending = pending[8:size], pending[size:]
-                        if answers and sender == 1 and word & 0xFFFF == 0:  # wl_display.sync
-                            callback = struct.unpack_from("<I", body)[0]
-                            client.sendall(struct.pack("<III", callback, (12 << 16) | 0, 1)
-                                           + struct.pack("<III", 1, (12 << 16) | 1, callback))
-
-    thread = threading.Thread(target=serve, daemon=True)
-    thread.start()
-    try:
-        yield
-    finally:
-        stop_event.set()
-        thread.join()
-        listener.close()
+        self.client.close()
 
 
 @contextlib.contextmanager
@@ -450,3 +360,27 @@ def virtual_keyboard(session):
         yield keyboard
     finally:
         keyboard.close()
+
+
+# --- fake compositors ----------------------------------------------------------------------------
+
+
+def offering_nothing(connection):
+    """Answers wl_display.sync and nothing else: the registry stays empty."""
+    for sender, opcode, body in connection.requests():
+        if sender == wlwire.DISPLAY_ID and opcode == wlwire.DISPLAY_SYNC:
+            wlwire.answer_sync(connection, *wlwire.decode("n", body))
+
+
+def never_answering(connection):
+    """Takes every request and answers none."""
+    for _ in connection.requests():
+        pass
+
+
+@contextlib.contextmanager
+def bare_compositor(socket_path, answers):
+    """A Wayland socket whose server offers no globals at all: it answers wl_display.sync (when
+    `answers`) and nothing else. What a client needs is never there."""
+    with wlwire.serving(socket_path, offering_nothing if answers else never_answering):
+        yield

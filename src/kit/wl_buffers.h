@@ -1,0 +1,36 @@
+// The Wayland window's pair of shared-memory frame buffers and the frames put in them
+// (wl_buffers.cpp).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kit/platform.h"
+
+struct wl_buffer;
+struct wl_shm;
+struct wl_surface;
+
+constexpr int kWlBufferCount = 2;
+
+struct WlBuffers {
+  wl_surface* surface = nullptr;  // what the frames are attached to
+  wl_buffer* buffers[kWlBufferCount] = {};
+  uint32_t* pixels[kWlBufferCount] = {};
+  bool held[kWlBufferCount] = {};  // attached and not yet released: the compositor may read it
+  void* mapping = nullptr;
+  size_t mapping_size = 0;
+  int width = 0;
+  int height = 0;
+  bool waiting = false;  // a frame found both buffers held; the next release shows the latest
+};
+
+// Both buffers, width x height XRGB8888, for frames attached to `surface`.
+StartError WlMakeBuffers(WlBuffers& buffers, wl_shm* shm, wl_surface* surface, int width,
+                         int height);
+void WlDestroyBuffers(WlBuffers& buffers);
+// Attaches an all-black frame: what maps the window before the first flip.
+void WlShowBlackFrame(WlBuffers& buffers);
+// Copies the screen into a free buffer and commits it. With both held, the frame waits for a
+// release, which then shows the kit's latest (KitShownScreen). The caller flushes.
+void WlShowFrame(WlBuffers& buffers, const DrawScreen& screen);

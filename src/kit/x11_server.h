@@ -1,0 +1,19 @@
+// The X server asked, within a bound, whether it answers and what its screen is
+// (x11_server.cpp).
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+#include "kit/platform.h"
+
+struct X11Screen {
+  int depth = 0;        // the default visual's depth
+  VisualID visual = 0;  // the default visual
+};
+
+// Connects to the X server `display_name` names (null: DISPLAY is not set) and reads its default
+// screen, giving up after `timeout_ns`: a server that takes the connection and never answers
+// must not hold start-up for ever.
+StartError AskX11Server(const char* display_name, int64_t timeout_ns, X11Screen& screen);

@@ -1,0 +1,170 @@
+// The X11 side of the Linux platform: one fixed-size window that SDL2 makes on the X server, its
+// events and keys turned into the kit's numbering, its picture put in place by XPutImage
+// (x11_present.cpp), as it is or converted to the window's visual.
+//
+// Needs: SDL2's X11 video driver and an X server of any depth, asked first within a bound
+// (x11_server.cpp). Cannot: run without an X server,
+// nor present through SDL's own window surface: the kit presents only frames that changed and
+// exposures, so that second copy of the screen would buy nothing. The window is shown only once
+// its picture can be put in it, so a kit that cannot show its picture fails at start-up instead
+// of running unseen.
+#include "kit/x11_window.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <string>
+
+#include "kit/cp932_utf8.h"
+#include "kit/sdl2_keys.h"
+#include "kit/x11_present.h"
+#include "kit/x11_server.h"
+
+namespace {
+
+constexpr const char* kCannotOpen = "cannot open a window";
+constexpr const char* kNoPicture = "cannot show the window's picture";
+
+SDL_Window* g_window = nullptr;
+X11Presenter g_x11;
+std::string g_display_name;  // for the line that says the server was lost
+
+// Once the window is open, a lost server or an X error ends the process with one line, as Xlib's
+// own handlers would, but the same line and status as on Wayland.
+int OnConnectionLost(Display* /*display*/) {
+  KitOnDisplayLost("lost the connection to the X server at DISPLAY=" + g_display_name);
+}
+
+int OnXError(Display* display, XErrorEvent* event) {
+  char text[128] = "";
+  XGetErrorText(display, event->error_code, text, sizeof text);
+  KitOnDisplayLost("the X server at DISPLAY=" + g_display_name + " reported an error: " + text +
+                   " (request " + std::to_string(event->request_code) + ")");
+}
+
+StartError StartVideo(const char* display_name) {
+  // The kit chose X11 (platform_linux.cpp): SDL is given that driver whatever the environment
+  // says, and no OpenGL, so no Mesa is loaded and no shader cache written under the user's home.
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // The process's quit signals are the platform's (platform_linux.cpp), on X11 as on Wayland.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_Init(SDL_INIT_VIDEO) == 0) return {};
+  SDL_Quit();  // frees the hints set above
+  return StartFailure(kCannotOpen, std::string("no display answered at DISPLAY=") + display_name);
+}
+
+// SDL puts its windows on a visual of its own choosing (DirectColor first). On an 8-bit screen
+// only the default visual shows right without a window manager, so the window is made on it
+// there, unless the user's SDL_VIDEO_X11_WINDOW_VISUALID names one (SDL reads that itself, and it
+// outranks this hint).
+void AskForAVisualTheScreenShows(const X11Screen& screen) {
+  constexpr int kIndexedDepth = 8;
+  if (screen.depth > kIndexedDepth) return;
+  SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(screen.visual).c_str());
+}
+
+SDL_Window* CreateHiddenWindow(const KitSettings& settings) {
+  const std::string title = Cp932ToUtf8(settings.title_cp932);
+  const Uint32 flags = SDL_WINDOW_HIDDEN | (settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN);
+  return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                          settings.width, settings.height, flags);
+}
+
+// The presenter on the window's own display connection.
+StartError PreparePresenting(SDL_Window* window, const KitSettings& settings) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+    return StartFailure(kNoPicture, "SDL gives no X11 handles for its window");
+  }
+  std::string why;
+  if (OpenX11Presenter(g_x11, info.info.x11.display, info.info.x11.window, settings.width,
+                       settings.height, why)) {
+    return {};
+  }
+  return StartFailure(kNoPicture, why);
+}
+
+StartError OpenAll(const KitSettings& settings, const char* display_name) {
+  X11Screen screen;
+  if (StartError why = AskX11Server(display_name, kAnswerTimeoutNs, screen); !why.empty()) {
+    return why;
+  }
+  if (StartError why = StartVideo(display_name); !why.empty()) return why;
+  SDL_StopTextInput();  // key codes are all the kit reads; no input method needed
+  AskForAVisualTheScreenShows(screen);
+  g_window = CreateHiddenWindow(settings);
+  if (g_window == nullptr) return StartFailure(kCannotOpen, SDL_GetError());
+  return PreparePresenting(g_window, settings);
+}
+
+// Touches no Xlib global: a connection left waiting on an unanswering server holds their lock.
+void CloseAll() {
+  CloseX11Presenter(g_x11);
+  if (g_window != nullptr) SDL_DestroyWindow(g_window);
+  g_window = nullptr;
+  SDL_Quit();
+}
+
+void HandleWindowEvent(const SDL_WindowEvent& event) {
+  switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      KitOnQuitRequest();
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:  // SDL releases keys itself too; the kit does not count on it
+      KitOnFocusLost();
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+    case SDL_WINDOWEVENT_RESTORED:
+      KitOnExposed();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+StartError X11OpenWindow(const KitSettings& settings, const char* display_name) {
+  if (StartError why = OpenAll(settings, display_name); !why.empty()) {
+    CloseAll();
+    return why;
+  }
+  g_display_name = display_name;
+  XSetIOErrorHandler(OnConnectionLost);
+  XSetErrorHandler(OnXError);
+  SDL_ShowWindow(g_window);
+  KitLog("presenting with", g_x11.image == nullptr ? "XPutImage of the draw screen"
+                                                   : "XPutImage of a converted image");
+  return {};
+}
+
+void X11CloseWindow() {
+  XSetIOErrorHandler(nullptr);
+  XSetErrorHandler(nullptr);
+  CloseAll();
+}
+
+void X11PumpEvents() {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) {
+    switch (event.type) {
+      case SDL_QUIT:
+        KitOnQuitRequest();
+        break;
+      case SDL_WINDOWEVENT:
+        HandleWindowEvent(event.window);
+        break;
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        KitOnKey(DirectInputFromSdlScancode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void X11Present(const DrawScreen& screen) { PresentX11(g_x11, screen); }

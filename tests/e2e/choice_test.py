@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+# Which display corvantis opens its window on, for each environment a session can give it: the
+# session's own (Wayland where WAYLAND_DISPLAY is set), the other when that one cannot be
+# reached, and SDL_VIDEODRIVER read as SDL reads it, a list in order of preference.
+import contextlib
+import sys
+
+import harness as h
+import wlharness as w
+import xharness as x
+
+FAIL_SECONDS = 1.0
+WAYLAND, X11, REFUSED = "wayland", "x11", "refused"
+
+# name: (SDL_VIDEODRIVER, DISPLAY, WAYLAND_DISPLAY, where the window opens). DISPLAY and
+# WAYLAND_DISPLAY are "live" (a server of the case's own), "dead" (naming none) or None (unset).
+TABLE = {
+    "session_both": (None, "live", "live", WAYLAND),
+    "session_x_only": (None, "live", None, X11),
+    "session_display_dead": (None, "dead", "live", WAYLAND),
+    "session_compositor_dead": (None, "live", "dead", X11),
+    "list_wayland_x11": ("wayland,x11", "live", "live", WAYLAND),
+    "list_x11_wayland": ("x11,wayland", "live", "live", X11),
+    "list_x11_wayland_no_display": ("x11,wayland", None, "live", WAYLAND),
+    "list_wayland_x11_no_compositor": ("wayland,x11", "live", None, X11),
+    "list_wayland_only": ("wayland", "live", "live", WAYLAND),
+    "list_unknown_names_skipped": ("KMSDRM,X11", "live", "live", X11),
+    "list_nothing_usable": ("kmsdrm,directfb", "live", "live", REFUSED),
+}
+
+
+@contextlib.contextmanager
+def x_server(kind):
+    """DISPLAY's value for the case: a live Xvfb's, a name no server answers at, or None."""
+    if kind == "live":
+        with x.xvfb() as name:
+            yield name
+    else:
+        yield x.free_display_name() if kind == "dead" else None
+
+
+def wayland_display(kind, session):
+    return {"live": session.env["WAYLAND_DISPLAY"], "dead": "wayland-none", None: None}[kind]
+
+
+def expect_on_wayland(session, program, display_name, options):
+    view = w.wait_for_lattice(session, program)
+    h.check(view.get("shell") == "xdg_shell", f"sway sees a {view.get('shell')} window")
+    h.expect_lattice(w.capture(session, *w.client_origin(view)), options.artifacts,
+                     f"{options.case}-wayland")
+    if display_name is not None and options.display_live:
+        h.check(not x.shown_windows(x.connect(display_name)), "a window opened on X too")
+
+
+def expect_on_x11(session, program, display_name, options):
+    d = x.connect(display_name)
+    window = x.wait_for_window(d, program)
+    x.wait_for_first_frame(d, window)
+    h.expect_lattice(x.capture(d, window), options.artifacts, f"{options.case}-x11")
+    ours = [v for v in w.views(session) if v.get("app_id") == w.APP_ID]
+    h.check(not ours, "a window opened on the compositor too")
+
+
+def run_row(row, options):
+    drivers, display_kind, wayland_kind, expected = row
+    options.display_live = display_kind == "live"
+    with w.sway(options.program) as session, x_server(display_kind) as display_name:
+        env = session.program_env(SDL_VIDEODRIVER=drivers, DISPLAY=display_name,
+                                  WAYLAND_DISPLAY=wayland_display(wayland_kind, session),
+                                  WAYLAND_SOCKET=None)
+        if expected == REFUSED:
+            h.expect_refusal(session.as_user([session.program]), env, FAIL_SECONDS,
+                             ["SDL_VIDEODRIVER", drivers])
+            return
+        program = session.start(env)
+        try:
+            expect = expect_on_wayland if expected == WAYLAND else expect_on_x11
+            expect(session, program, display_name, options)
+        finally:
+            program.close()
+
+
+CASES = {f"choice_{name}": (lambda o, row=row: run_row(row, o)) for name, row in TABLE.items()}
+
+if __name__ == "__main__":
+    sys.exit(h.run_cases(CASES, "the display corvantis chooses for each environment."))

@@ -1,0 +1,396 @@
+# The end-to-end suite's core, whatever the window system: the program under test and its exit,
+# the test's environment, the lattice and its PNG pictures, frames counted by the pump counter,
+# the files a run writes (strace), valgrind's memcheck, the start-up refusal, and the case runner
+# with its time bound. xharness.py adds the X server, wlharness.py the Wayland compositors.
+import argparse
+import contextlib
+import os
+import re
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+TITLE = "Corvantis\u3000ver0.01"
+WIDTH, HEIGHT = 800, 600
+GRID_PITCH, GRID_RIGHT, GRID_BOTTOM = 16, 640, 592
+WHITE, BLACK = 0xFFFFFF, 0x000000
+FRAME_SECONDS = 1 / 60
+START_SECONDS = 15  # the sanitized build on a busy machine, from exec to a mapped window
+EXIT_SECONDS = 5
+FAIL_STATUS = 255  # the kit's -1 when it cannot start
+
+
+class CaseFailure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise CaseFailure(message)
+
+
+# --- the program under test ----------------------------------------------------------------------
+
+
+def stop(process, seconds=5):
+    """Ends a process this harness started, politely and then not; its exit status."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    return process.returncode
+
+
+class Program:
+    """corvantis, running, with its output kept in files."""
+
+    def __init__(self, command, env, cwd=None):
+        self.output = tempfile.TemporaryDirectory(prefix="corvantis-e2e-")
+        self.stdout_path = os.path.join(self.output.name, "stdout")
+        self.stderr_path = os.path.join(self.output.name, "stderr")
+        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
+            self.process = subprocess.Popen(command, env=env, cwd=cwd, stdout=out, stderr=err)
+        self.started = time.monotonic()
+
+    def wait_exit(self, seconds=EXIT_SECONDS):
+        try:
+            return self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise CaseFailure(f"still running {seconds} s later") from None
+
+    def running(self):
+        return self.process.poll() is None
+
+    def stdout(self):
+        with open(self.stdout_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def stderr(self):
+        with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+
+    def close(self):
+        stop(self.process)
+        self.output.cleanup()
+
+
+@contextlib.contextmanager
+def running(command, env, cwd=None):
+    program = Program(command, env, cwd)
+    try:
+        yield program
+    finally:
+        program.close()
+
+
+def changed_env(env, **changes):
+    """A copy of env with the changes made; a change to None removes that variable."""
+    env = dict(env)
+    for name, value in changes.items():
+        if value is None:
+            env.pop(name, None)
+        else:
+            env[name] = value
+    return env
+
+
+def expect_clean_exit(program, how):
+    status = program.wait_exit()
+    check(status == 0, f"{how}: exit status {status}, stderr:\n{program.stderr()}")
+    check(program.stderr() == "", f"{how}: it printed to stderr:\n{program.stderr()}")
+
+
+def expect_refusal(command, env, seconds, words):
+    """The program refusing to start: status 255 within `seconds`, nothing on stdout and one line
+    on stderr holding each of `words`. The sanitized build's exit takes LeakSanitizer's symbolizer
+    most of a second on a busy machine, naming the frames of a suppressed libdbus leak;
+    suppressions by library name need no symbols, so the timing stays the program's own."""
+    lsan = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "symbolize=0"]))
+    with running(command, changed_env(env, LSAN_OPTIONS=lsan)) as program:
+        status = program.wait_exit(seconds + EXIT_SECONDS)
+        seconds_taken = time.monotonic() - program.started
+        stderr, stdout = program.stderr(), program.stdout()
+    check(status == FAIL_STATUS, f"exit status {status}, not {FAIL_STATUS}; stderr:\n{stderr}")
+    check(seconds_taken <= seconds, f"took {seconds_taken:.2f} s to give up")
+    lines = stderr.splitlines()
+    check(len(lines) == 1 and stderr.endswith("\n"), f"stderr is not one line:\n{stderr}")
+    check(all(word in lines[0] for word in words), f"the line does not say {words}: {lines[0]!r}")
+    check(stdout == "", f"it printed to stdout: {stdout!r}")
+    print(f"status {status} after {seconds_taken:.2f} s: {lines[0]}")
+
+
+# --- the lattice and its pictures ----------------------------------------------------------------
+
+
+def on_lattice(x, y):
+    return x <= GRID_RIGHT and y <= GRID_BOTTOM and (x % GRID_PITCH == 0 or y % GRID_PITCH == 0)
+
+
+def lattice():
+    return [WHITE if on_lattice(x, y) else BLACK for y in range(HEIGHT) for x in range(WIDTH)]
+
+
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+PNG_RGB, PNG_RGBA = 2, 6  # colour types, 8 bits a channel
+
+
+def write_png(path, pixels, width, height):
+    """0xRRGGBB rows top to bottom as an 8-bit RGB PNG."""
+    rows = b"".join(
+        b"\0" + b"".join(struct.pack(">I", p)[1:] for p in pixels[y * width:(y + 1) * width])
+        for y in range(height))
+
+    def chunk(kind, body):
+        return (struct.pack(">I", len(body)) + kind + body
+                + struct.pack(">I", zlib.crc32(kind + body)))
+
+    header = struct.pack(">IIBBBBB", width, height, 8, PNG_RGB, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(PNG_SIGNATURE + chunk(b"IHDR", header)
+                + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
+
+
+def unfilter_row(kind, row, previous, step):
+    """Undoes one PNG row filter (none, sub, up, average, Paeth) in place."""
+    for i in range(len(row)):
+        left = row[i - step] if i >= step else 0
+        up, corner = previous[i], previous[i - step] if i >= step else 0
+        if kind == 1:
+            row[i] = (row[i] + left) & 0xFF
+        elif kind == 2:
+            row[i] = (row[i] + up) & 0xFF
+        elif kind == 3:
+            row[i] = (row[i] + (left + up) // 2) & 0xFF
+        elif kind == 4:
+            guess = left + up - corner
+            near = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
+                       (abs(guess - corner), 2, corner))
+            row[i] = (row[i] + near[2]) & 0xFF
+
+
+def read_png(data):
+    """8-bit RGB or RGBA, not interlaced (what write_png and weston-screenshooter write):
+    (0xRRGGBB pixels rows top to bottom, width)."""
+    check(data[:8] == PNG_SIGNATURE, "not a PNG")
+    pos, chunks, header = 8, [], None
+    while pos < len(data):
+        length, kind = struct.unpack_from(">I4s", data, pos)
+        body = data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            chunks.append(body)
+    width, height, depth, color, _, _, interlace = header
+    check(depth == 8 and color in (PNG_RGB, PNG_RGBA) and interlace == 0,
+          f"an unexpected PNG {header}")
+    step = 3 if color == PNG_RGB else 4
+    raw = zlib.decompress(b"".join(chunks))
+    stride = width * step
+    previous = bytearray(stride)
+    pixels = []
+    for y in range(height):
+        start = y * (stride + 1)
+        row = bytearray(raw[start + 1:start + 1 + stride])
+        unfilter_row(raw[start], row, previous, step)
+        pixels.extend((row[i] << 16) | (row[i + 1] << 8) | row[i + 2] for i in range(0, stride, step))
+        previous = row
+    return pixels, width
+
+
+def expect_lattice(pixels, artifacts, name):
+    """Fails unless the capture is the lattice exactly; on a mismatch it leaves the capture and a
+    diff (red: wrong pixels, grey: the lattice where right) as PNG files in `artifacts`."""
+    expected = lattice()
+    wrong = [i for i, (got, want) in enumerate(zip(pixels, expected)) if got != want]
+    if not wrong:
+        return
+    os.makedirs(artifacts, exist_ok=True)
+    capture_path = os.path.join(artifacts, f"{name}-capture.png")
+    diff_path = os.path.join(artifacts, f"{name}-diff.png")
+    write_png(capture_path, pixels, WIDTH, HEIGHT)
+    diff = [0x808080 if want == WHITE else BLACK for want in expected]
+    for i in wrong:
+        diff[i] = 0xFF0000
+    write_png(diff_path, diff, WIDTH, HEIGHT)
+    first = wrong[0]
+    raise CaseFailure(
+        f"{len(wrong)} pixels differ from the lattice, the first at "
+        f"({first % WIDTH}, {first // WIDTH}): {pixels[first]:06x} instead of {expected[first]:06x}"
+        f"\n  capture: {capture_path}\n  diff:    {diff_path}")
+
+
+# --- frames, counted by the pump counter ---------------------------------------------------------
+
+
+def pump_counter_library(options):
+    """The --pump-counter library's absolute path; the case fails without one."""
+    library = options.pump_counter
+    check(library is not None and os.path.exists(library), f"no pump counter at {library}")
+    return os.path.abspath(library)
+
+
+class PumpCounter:
+    """tests/tools/pump_counter.cpp preloaded into the program: it keeps the number of message
+    pumps so far, one a frame, in a file this reads while the program runs."""
+
+    def __init__(self, library, count_path):
+        self.library, self.count_path = library, count_path
+        if os.path.exists(count_path):
+            os.remove(count_path)
+
+    def env_changes(self):
+        return {"LD_PRELOAD": self.library, "PUMP_COUNT_FILE": self.count_path}
+
+    def pumps(self):
+        try:
+            with open(self.count_path) as f:
+                return int(f.read().strip() or 0)
+        except (FileNotFoundError, ValueError):
+            return 0
+
+    def wait_for_frames(self, program, frames, seconds):
+        """Until `frames` more pumps than now have run; how many did."""
+        first = self.pumps()
+        deadline = time.monotonic() + seconds
+        while self.pumps() - first < frames:
+            check(program.running(), f"ended early with status {program.process.returncode}")
+            check(time.monotonic() < deadline,
+                  f"only {self.pumps() - first} frames in {seconds} s")
+            time.sleep(0.1)
+        return self.pumps() - first
+
+
+# --- files written -------------------------------------------------------------------------------
+
+# Every call that can create, change or remove a file, or open one for writing.
+TRACED_CALLS = ("open,openat,openat2,creat,truncate,mkdir,mkdirat,mknod,mknodat,link,linkat,"
+                "symlink,symlinkat,rename,renameat,renameat2,unlink,unlinkat,rmdir,chmod,"
+                "fchmodat,chown,fchownat,lchown,utimensat")
+OPEN_CALLS = {"open", "openat", "openat2"}
+WRITE_FLAGS = re.compile(r"O_WRONLY|O_RDWR|O_CREAT|O_TRUNC|O_APPEND|O_TMPFILE")
+ALLOWED_PREFIXES = ("/dev/", "/proc/")
+CALL = re.compile(r"^(?:\d+\s+)?(\w+)\((.*)")
+PATH = re.compile(r'"((?:[^"\\]|\\.)*)"')
+# The directories a run gets fresh and empty, and must leave so: the variables, and CWD.
+FRESH_DIRS = ("HOME", "CWD", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME",
+              "XDG_STATE_HOME", "XDG_RUNTIME_DIR")
+
+
+def fresh_dirs(parent, owner=None):
+    """An empty directory in `parent` for each of FRESH_DIRS, owned by `owner` (uid, gid) when
+    given: {name: path}."""
+    made = {name: os.path.join(parent, name.lower()) for name in FRESH_DIRS}
+    for path in made.values():
+        os.mkdir(path, 0o700)
+        if owner is not None:
+            os.chown(path, *owner)
+    return made
+
+
+def fresh_env_changes(fresh):
+    return {name: path for name, path in fresh.items() if name != "CWD"}
+
+
+def strace_command(trace_path):
+    """strace in front of a command, logging every call that could write a file."""
+    return ["strace", "-f", "-qq", "-e", "signal=none", "-e", f"trace={TRACED_CALLS}",
+            "-o", trace_path]
+
+
+def writes_in(trace_path):
+    """The traced calls that wrote or tried to write outside /dev and /proc."""
+    found = []
+    with open(trace_path, encoding="utf-8", errors="replace") as trace:
+        for line in trace:
+            match = CALL.match(line)
+            if not match or "resumed>" in line:
+                continue
+            call, arguments = match.groups()
+            if call in OPEN_CALLS and not WRITE_FLAGS.search(arguments):
+                continue
+            paths = PATH.findall(arguments)
+            if not paths or not all(p.startswith(ALLOWED_PREFIXES) for p in paths):
+                found.append(line.strip())
+    return found
+
+
+def expect_nothing_written(trace_path, fresh):
+    """No traced call wrote, and every fresh directory is still empty."""
+    found = writes_in(trace_path)
+    check(not found, "it wrote:\n  " + "\n  ".join(found))
+    for label, path in fresh.items():
+        check(os.listdir(path) == [], f"{label} is no longer empty: {os.listdir(path)}")
+    with open(trace_path, encoding="utf-8", errors="replace") as trace:
+        print(f"{sum(1 for _ in trace)} traced calls, none writing")
+
+
+# --- valgrind memcheck ---------------------------------------------------------------------------
+
+MEMCHECK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
+MEMCHECK_FRAMES = 300
+MEMCHECK_START_SECONDS = 60  # valgrind's start and end, each
+MEMCHECK_FRAMES_SECONDS = 60
+
+
+def memcheck_command(log_path, suppressions=MEMCHECK_SUPPRESSIONS):
+    """valgrind memcheck in front of a command: every error counted, definite leaks as errors.
+    The fork SDL's D-Bus start-up makes to autolaunch a bus is not the program: left silent."""
+    return ["valgrind", "--tool=memcheck", "--leak-check=full", "--show-leak-kinds=definite",
+            "--errors-for-leak-kinds=definite", "--child-silent-after-fork=yes",
+            "--num-callers=40", f"--suppressions={suppressions}", f"--log-file={log_path}"]
+
+
+def expect_memcheck_clean(status, log_path, frames):
+    check(status == 0, f"exit status {status} under valgrind; log: {log_path}")
+    with open(log_path, encoding="utf-8", errors="replace") as f:
+        log = f.read()
+    errors = re.search(r"ERROR SUMMARY: (\d+) errors", log)
+    lost = re.search(r"definitely lost: ([\d,]+) bytes", log)
+    check(errors is not None, f"valgrind gave no summary; log: {log_path}")
+    check(errors.group(1) == "0", f"{errors.group(1)} errors; log: {log_path}")
+    check(lost is None or lost.group(1) == "0", f"{lost.group(1)} bytes lost; log: {log_path}")
+    print(f"{frames} frames under memcheck: 0 errors, nothing definitely lost; log: {log_path}")
+
+
+# --- the case runner -----------------------------------------------------------------------------
+
+
+def run_cases(cases, description):
+    """`script CASE --program PATH [options]`: runs one case within its time bound. Exit status 0
+    when it passes."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("case", choices=sorted(cases))
+    parser.add_argument("--program", required=True, help="the corvantis to drive")
+    parser.add_argument("--artifacts", default=".", help="where pictures of a failure go")
+    parser.add_argument("--pump-counter", help="the pump counter library (valgrind, pacing)")
+    parser.add_argument("--seconds", type=float, default=60, help="the case's time bound")
+    options = parser.parse_args()
+    options.program = os.path.abspath(options.program)
+    if not os.access(options.program, os.X_OK):
+        print(f"{options.case}: no program at {options.program}; the tools build is made by "
+              "`cmake --preset tools && cmake --build --preset tools`", file=sys.stderr)
+        return 1
+    options.artifacts = os.path.abspath(options.artifacts)
+
+    def out_of_time(signum, frame):
+        raise CaseFailure(f"out of time after {options.seconds} s")
+
+    signal.signal(signal.SIGALRM, out_of_time)
+    signal.setitimer(signal.ITIMER_REAL, options.seconds)
+    try:
+        cases[options.case](options)
+    except CaseFailure as failure:
+        print(f"{options.case}: FAILED: {failure}", file=sys.stderr)
+        return 1
+    finally:
+        signal.setitimer(signal.ITIMER_REAL, 0)
+    print(f"{options.case}: passed")
+    return 0

@@ -1,0 +1,166 @@
+#!/usr/bin/python3
+# A display lost while corvantis runs: the X server or the compositor killed, a protocol error or
+# a hang-up from between the program and sway. Each ends it at once with status 1 and one line
+# saying what happened, the same on X11 and Wayland; none passes for a normal end.
+import contextlib
+import os
+import socket
+import sys
+import threading
+import time
+
+import harness as h
+import wlharness as w
+import wlwire
+import xharness as x
+import xvfb
+
+LOST_STATUS = 1
+LOST_SECONDS = 1.0
+PROXY_SOCKET = "wayland-proxy"
+
+
+def expect_lost(program, words):
+    """Status 1 within a second of the loss and one line on stderr holding each of `words`."""
+    lost_at = time.monotonic()
+    status = program.wait_exit(LOST_SECONDS + h.EXIT_SECONDS)
+    seconds = time.monotonic() - lost_at
+    stderr = program.stderr()
+    h.check(status == LOST_STATUS, f"exit status {status}, not {LOST_STATUS}; stderr:\n{stderr}")
+    h.check(seconds <= LOST_SECONDS, f"took {seconds:.2f} s to end")
+    lines = stderr.splitlines()
+    h.check(len(lines) == 1 and all(word in lines[0] for word in words),
+            f"stderr is not one line saying {words}:\n{stderr}")
+    print(f"status {status} after {seconds:.2f} s: {lines[0]}")
+
+
+def x_server_killed(options):
+    server, display_name = xvfb.start()
+    try:
+        env = x.program_env(display_name, WAYLAND_DISPLAY=None, WAYLAND_SOCKET=None)
+        with h.running([options.program], env) as program:
+            d = x.connect(display_name)
+            x.wait_for_first_frame(d, x.wait_for_window(d, program))
+            server.kill()
+            expect_lost(program, ["lost the connection", display_name])
+    finally:
+        xvfb.stop(server)
+
+
+def compositor_killed(compositor, words, options):
+    with compositor(options.program) as session:
+        program = session.start()
+        try:
+            if compositor is w.sway:
+                w.wait_for_lattice(session, program)
+            else:
+                w.weston_lattice(session, program)
+            session.server.kill()
+            expect_lost(program, words)
+        finally:
+            program.close()
+
+
+# --- between the program and sway ----------------------------------------------------------------
+
+
+def forward_requests(client, compositor, stopping):
+    """The program's requests to sway as they come, descriptors and all."""
+    while not stopping.is_set():
+        try:
+            data, fds, _, _ = socket.recv_fds(client, 65536, wlwire.MAX_FDS)
+        except socket.timeout:
+            continue
+        except OSError:
+            return
+        if not data:
+            return
+        socket.send_fds(compositor, [data], fds) if fds else compositor.sendall(data)
+        for fd in fds:
+            os.close(fd)
+
+
+def forward_events(compositor, client, fault, stopping):
+    """sway's events to the program, whole messages only, until `fault` is set: then the fault's
+    own ending, between two messages, as a compositor would end it."""
+    pending, fds = b"", []
+    while not stopping.is_set():
+        if fault["now"].is_set():
+            if fault["kind"] == "protocol_error":
+                wlwire.send_error(wlwire.Connection(client), wlwire.DISPLAY_ID, 1,
+                                  "invalid method (a test's)")
+            client.shutdown(socket.SHUT_RDWR)
+            return
+        try:
+            data, new_fds, _, _ = socket.recv_fds(compositor, 65536, wlwire.MAX_FDS)
+        except socket.timeout:
+            continue
+        if not data:
+            return
+        fds += new_fds
+        buffered = pending + data
+        _, pending = wlwire.split(buffered)
+        whole = buffered[:len(buffered) - len(pending)]
+        if not whole:
+            continue
+        if fds:
+            socket.send_fds(client, [whole], fds)
+            for fd in fds:
+                os.close(fd)
+            fds = []
+        else:
+            client.sendall(whole)
+
+
+@contextlib.contextmanager
+def between(session, fault):
+    """A socket in sway's runtime directory that passes each client's messages to sway and
+    back; yields its name. Setting fault["now"] ends the program's connection as fault["kind"]
+    says: a protocol error, or a plain hang-up."""
+    path = os.path.join(session.env["XDG_RUNTIME_DIR"], PROXY_SOCKET)
+
+    def relay(connection):
+        client = connection.sock
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as compositor:
+            compositor.connect(session.socket_path())
+            for sock in (client, compositor):
+                sock.settimeout(0.1)
+            threads = [threading.Thread(target=forward_requests,
+                                        args=(client, compositor, connection.stopping)),
+                       threading.Thread(target=forward_events,
+                                        args=(compositor, client, fault, connection.stopping))]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+
+    with wlwire.serving(path, relay):
+        os.chown(path, *session.owner)
+        yield PROXY_SOCKET
+
+
+def connection_ended(kind, words, options):
+    fault = {"kind": kind, "now": threading.Event()}
+    with w.sway(options.program) as session, between(session, fault) as proxy:
+        program = session.start(env=session.program_env(WAYLAND_DISPLAY=proxy))
+        try:
+            w.wait_for_lattice(session, program)
+            fault["now"].set()
+            expect_lost(program, words)
+        finally:
+            program.close()
+
+
+CASES = {
+    "lost_x_server": x_server_killed,
+    "lost_sway": lambda o: compositor_killed(w.sway, ["lost the connection", "wayland-"], o),
+    "lost_weston": lambda o: compositor_killed(w.weston, ["lost the connection", w.WESTON_SOCKET],
+                                               o),
+    "lost_protocol_error": lambda o: connection_ended(
+        "protocol_error", ["ended the connection", "wl_display@1", PROXY_SOCKET], o),
+    "lost_hang_up": lambda o: connection_ended("hang_up", ["lost the connection", PROXY_SOCKET],
+                                               o),
+}
+
+if __name__ == "__main__":
+    sys.exit(h.run_cases(CASES, "corvantis when its display is lost while it runs."))
