@@ -176,10 +176,12 @@ void PlatformCloseWindow() {
   RestoreQuitSignals();
 }
 
+// The signal flag is read after the window system's pump, which may have waited for events and
+// been woken by the signal itself.
 void PlatformPumpEvents() {
-  if (g_quit_signal != 0) KitOnQuitRequest();
   if (g_system == WindowSystem::kWayland) WlPumpEvents();
   if (g_system == WindowSystem::kX11) X11PumpEvents();
+  if (g_quit_signal != 0) KitOnQuitRequest();
 }
 
 void PlatformPresent(const DrawScreen& screen) {
