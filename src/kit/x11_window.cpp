@@ -16,6 +16,7 @@
 
 #include "kit/cp932_utf8.h"
 #include "kit/sdl2_keys.h"
+#include "kit/x11_keys.h"
 #include "kit/x11_present.h"
 
 namespace {
@@ -25,6 +26,8 @@ constexpr const char* kNoPicture = "cannot show the window's picture";
 
 SDL_Window* g_window = nullptr;
 X11Presenter g_x11;
+// Keys come from the raw X events (x11_keys.cpp) where the server names its keys, else from SDL.
+bool g_raw_keys = false;
 
 // Why SDL's X11 driver could not start, in the user's terms rather than SDL's.
 std::string NoServerReason(const char* display_name) {
@@ -86,7 +89,11 @@ StartError OpenAll(const KitSettings& settings, const char* display_name) {
   AskForAVisualTheScreenShows(display_name);
   g_window = CreateHiddenWindow(settings);
   if (g_window == nullptr) return StartFailure(kCannotOpen, SDL_GetError());
-  return PreparePresenting(g_window, settings);
+  if (StartError why = PreparePresenting(g_window, settings); !why.empty()) return why;
+  g_raw_keys = X11ReadKeyNames(g_x11.display);
+  SDL_EventState(SDL_SYSWMEVENT, g_raw_keys ? SDL_ENABLE : SDL_DISABLE);
+  if (!g_raw_keys) KitLog("keys", "the X server names no keys: SDL's scan codes");
+  return {};
 }
 
 void HandleWindowEvent(const SDL_WindowEvent& event) {
@@ -124,6 +131,7 @@ void X11CloseWindow() {
   CloseX11Presenter(g_x11);
   if (g_window != nullptr) SDL_DestroyWindow(g_window);
   g_window = nullptr;
+  g_raw_keys = false;
   SDL_Quit();
 }
 
@@ -137,8 +145,12 @@ void X11PumpEvents() {
       case SDL_WINDOWEVENT:
         HandleWindowEvent(event.window);
         break;
+      case SDL_SYSWMEVENT:
+        X11HandleKeyEvent(event.syswm.msg->msg.x11.event);
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
+        if (g_raw_keys) break;
         KitOnKey(DirectInputFromSdlScancode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
         break;
       default:
