@@ -17,6 +17,7 @@ StartError PlatformOpenWindow(const KitSettings& /*settings*/) {
     return StartFailure("cannot open a window", "the headless platform was told to fail");
   }
   p.window_open = true;
+  for (const int key : p.held_at_open) KitOnKey(key, true);
   return {};
 }
 

@@ -13,6 +13,8 @@ struct HeadlessEvent {
 struct HeadlessPlatform {
   bool open_fails = false;
   bool window_open = false;
+  // Keys the window finds down as it opens (reported during PlatformOpenWindow).
+  std::vector<int> held_at_open;
   int opens = 0;
   int closes = 0;
   // The pump delivers these, all at once, then clears them.

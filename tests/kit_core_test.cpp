@@ -152,6 +152,15 @@ TEST_F(KitCore, LosingTheKeyboardReleasesHeldKeysButKeepsAnUntestedPress) {
   EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 0);
 }
 
+// Escape already down when the window gets the keyboard, which may happen while it opens: the
+// program ends before any frame.
+TEST_F(KitCore, EscapeHeldAsTheWindowOpensEndsTheProgramBeforeAnyFrame) {
+  Headless().held_at_open = {KEY_ESCAPE};
+  EXPECT_EQ(RunCorvantis(), 0);
+  EXPECT_EQ(Headless().presents, 0);
+  EXPECT_EQ(Headless().closes, 1);
+}
+
 TEST_F(KitCore, AQuitRequestEndsEveryLaterPump) {
   ASSERT_EQ(StartKit(), 0);
   EXPECT_EQ(PumpMessages(), 0);

@@ -194,6 +194,10 @@ int SetGraphicsMode(int width, int height, int color_bits, int refresh_rate) {
 int StartKit() {
   KitState& s = State();
   if (s.running) return -1;
+  // Cleared before the window opens: a key it finds already down (a Wayland keyboard's enter
+  // comes while the window is made) is down at the first key test.
+  s.key_down.fill(false);
+  s.key_pressed_since_test.fill(false);
   const StartError why = PlatformOpenWindow(s.settings);
   if (!why.empty()) {
     // Printed whatever the log switch says: the one line a user sees when the kit cannot start.
@@ -205,8 +209,6 @@ int StartKit() {
   s.quit_requested = false;
   s.repaint_needed = false;
   s.flipped = false;
-  s.key_down.fill(false);
-  s.key_pressed_since_test.fill(false);
   s.shown_valid = false;
   StartNewFrame(s);
   s.pacer = {};
