@@ -1,5 +1,6 @@
 // The kit's Windows platform over plain Win32: one fixed-size window of a class of its own, the
-// draw screen shown as a top-down 32-bit DIB, scan codes from key messages, and a precise clock.
+// draw screen shown as a top-down 32-bit DIB, its key messages (win32_keys.cpp), and a precise
+// clock.
 //
 // Needs: user32 and gdi32 for the window and the picture, winmm for a 1 ms timer resolution, and
 // code page 932 in the system's tables for the title (every Windows has it, whatever its language).
@@ -9,10 +10,10 @@
 
 #include <string>
 
-#include "kit/key_codes.h"
 #include "kit/platform.h"
 #include "kit/win32_decode.h"
 #include "kit/win32_icon.h"
+#include "kit/win32_keys.h"
 
 namespace {
 
@@ -21,10 +22,6 @@ constexpr wchar_t kWindowClass[] = L"CorvantisKitWindow";
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT kCodePage932 = 932;
 constexpr UINT kTimerResolutionMs = 1;
-// Key messages carry the scan code in bits 16-23 of lParam and the extended-key flag in bit 24.
-constexpr int kScanCodeShift = 16;
-constexpr LPARAM kScanCodeMask = 0xFF;
-constexpr LPARAM kExtendedKeyBit = LPARAM{1} << 24;
 
 struct Win32Window {
   HWND hwnd = nullptr;
@@ -85,19 +82,17 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     case WM_ACTIVATEAPP:
       if (wparam == FALSE) KitOnFocusLost();
       break;
+    case WM_SETFOCUS:  // keys pressed before the window got the keyboard are held now
+      Win32ReportHeldKeys();
+      break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
-    case WM_SYSKEYUP: {
-      const int code = DirectInputCodeFromKeyMessage(lparam);
-      const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-      // Windows keeps Print Screen's press for itself and sends only its release: a tap.
-      if (!down && code == kDikPrintScreen) KitOnKey(code, true);
-      KitOnKey(code, down);
+    case WM_SYSKEYUP:
+      Win32OnKeyMessage(message, wparam, lparam);
       // Alt+F4 and the system menu keys still reach the default handler.
       if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) break;
       return 0;
-    }
     default:
       break;
   }
@@ -148,12 +143,6 @@ std::wstring WideFromCp932(const std::string& cp932) {
   std::wstring wide(static_cast<size_t>(wide_length), L'\0');
   MultiByteToWideChar(kCodePage932, 0, cp932.data(), length, wide.data(), wide_length);
   return wide;
-}
-
-int DirectInputCodeFromKeyMessage(LPARAM key_message_lparam) {
-  const int scan = static_cast<int>((key_message_lparam >> kScanCodeShift) & kScanCodeMask);
-  const bool extended = (key_message_lparam & kExtendedKeyBit) != 0;
-  return DirectInputFromScanCode(scan, extended);
 }
 
 StartError PlatformOpenWindow(const KitSettings& settings) {
