@@ -55,10 +55,11 @@ xkb_keymap* ReadKeymap(int32_t fd, uint32_t size) {
   }
   void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (text == MAP_FAILED) return nullptr;
-  // The text ends with a NUL that `size` counts.
-  xkb_keymap* keymap =
-      xkb_keymap_new_from_buffer(g_xkb, static_cast<const char*>(text), size - 1,
-                                 XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  // Compositors end the text with a NUL and count it in `size`; the parser wants the text alone.
+  const char* keymap_text = static_cast<const char*>(text);
+  const size_t length = keymap_text[size - 1] == '\0' ? size - 1 : size;
+  xkb_keymap* keymap = xkb_keymap_new_from_buffer(
+      g_xkb, keymap_text, length, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   munmap(text, size);
   return keymap;
 }
