@@ -6,6 +6,7 @@
 #include "kit/platform.h"
 #include "kit/win32_decode.h"
 #include "kit/win32_dpi.h"
+#include "kit/win32_keys.h"
 #include "kit/win32_pacing.h"
 
 namespace {
@@ -55,9 +56,26 @@ TEST(Win32Keys, KeyMessagesGiveTheSharedCodes) {
   for (const KeyExpectation& key : kKeyExpectations) {
     for (const LPARAM bits : kOtherBits) {
       const LPARAM lparam = bits | (LPARAM{key.scan} << 16) | (key.extended ? kExtended : 0);
-      EXPECT_EQ(DirectInputCodeFromKeyMessage(lparam), key.code)
+      EXPECT_EQ(Win32KeyCode(key.virtual_key, lparam), key.code)
           << key.name << ", lParam " << std::hex << lparam;
     }
+  }
+}
+
+// SendInput with a virtual key and no scan code (auto-typers, some remote tools): the key is the
+// one Windows gives that virtual key.
+TEST(Win32Keys, AnInjectedKeyWithoutAScanCodeIsItsVirtualKeysKey) {
+  for (const KeyExpectation& key : kKeyExpectations) {
+    if (key.virtual_key == 0) continue;
+    EXPECT_EQ(Win32KeyCode(key.virtual_key, 1), key.code) << key.name;
+  }
+}
+
+// SendInput's Unicode path puts the character where the scan code goes: U+3001's, U+0E01's and an
+// emoji's low surrogate (U+1F601) would all read as Escape's scan code, 1.
+TEST(Win32Keys, UnicodePacketsAreNoKeys) {
+  for (const LPARAM character : {0x3001, 0x0E01, 0xDE01, 0xD83D, 0x001B, 0x0061}) {
+    EXPECT_EQ(Win32KeyCode(VK_PACKET, 1 | (character << 16)), 0) << std::hex << character;
   }
 }
 

@@ -9,8 +9,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "kit/kit.h"
 
@@ -69,6 +71,77 @@ TEST_F(Win32Window, LosingTheKeyboardReleasesHeldKeys) {
     EXPECT_EQ(CheckKeyDown(kA), 1) << loss.name;
     EXPECT_EQ(CheckKeyDown(kA), 0) << loss.name;
   }
+  DestroyWindow(other);
+}
+
+// Keys through SendInput, as Windows delivers them to the window with the keyboard.
+void SendKeys(std::initializer_list<INPUT> inputs) {
+  std::vector<INPUT> all(inputs);
+  SendInput(static_cast<UINT>(all.size()), all.data(), sizeof(INPUT));
+}
+
+INPUT UnicodeInput(WORD character, DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wScan = character;
+  input.ki.dwFlags = KEYEVENTF_UNICODE | flags;
+  return input;
+}
+
+INPUT VirtualKeyInput(WORD virtual_key, DWORD flags) {  // no scan code, as auto-typers send
+  INPUT input{};
+  input.type = INPUT_KEYBOARD;
+  input.ki.wVk = virtual_key;
+  input.ki.dwFlags = flags;
+  return input;
+}
+
+void TypeCharacter(WORD character) {
+  SendKeys({UnicodeInput(character, 0), UnicodeInput(character, KEYEVENTF_KEYUP)});
+}
+
+int KeysDown() {
+  int down = 0;
+  for (int code = 1; code < 256; ++code) down += CheckKeyDown(code);
+  return down;
+}
+
+// Text from the touch keyboard, the emoji panel or a remote tool arrives as VK_PACKET key messages
+// carrying characters, not keys: U+3001, U+0E01 and the low surrogate of U+1F601 all have 01, the
+// Escape key's scan code, in their low byte.
+TEST_F(Win32Window, UnicodePacketsPressNoKeyAndEscapeStillDoes) {
+  SetForegroundWindow(window_);
+  SetFocus(window_);
+  PumpMessages();
+  KeysDown();  // whatever the focus change brought
+  for (const WORD character : {WORD{0x3001}, WORD{0x0E01}, WORD{0xD83D}, WORD{0xDE01}}) {
+    TypeCharacter(character);
+  }
+  PumpMessages();
+  EXPECT_EQ(KeysDown(), 0);
+  SendKeys({VirtualKeyInput(VK_ESCAPE, 0), VirtualKeyInput(VK_ESCAPE, KEYEVENTF_KEYUP)});
+  PumpMessages();
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 1);
+}
+
+// Escape pressed while another window had the keyboard, still held when this one gets it.
+TEST_F(Win32Window, KeysHeldWhenTheWindowGetsTheKeyboardAreDown) {
+  HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 100,
+                               100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  SetFocus(other);
+  SendKeys({VirtualKeyInput(VK_ESCAPE, 0)});
+  PumpMessages();
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 0);  // the other window's
+  SetForegroundWindow(window_);
+  SetFocus(window_);
+  PumpMessages();
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 1);
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 1);  // held, not a tap
+  SendKeys({VirtualKeyInput(VK_ESCAPE, KEYEVENTF_KEYUP)});
+  PumpMessages();
+  EXPECT_EQ(CheckKeyDown(KEY_ESCAPE), 0);
   DestroyWindow(other);
 }
 

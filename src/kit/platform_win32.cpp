@@ -1,6 +1,6 @@
 // The kit's Windows platform over plain Win32: one fixed-size window of a class of its own,
 // centred on the work area of the monitor under the pointer, the draw screen shown as a top-down
-// 32-bit DIB at a whole-number scale for the monitor's DPI, scan codes from key messages with no
+// 32-bit DIB at a whole-number scale for the monitor's DPI, key messages (win32_keys.cpp) with no
 // input method in the way, and the end of the Windows session taken as a quit.
 //
 // Needs: user32 and gdi32 for the window and the picture, imm32 to keep input methods off the
@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "kit/key_codes.h"
 #include "kit/kit.h"
 #include "kit/platform.h"
 #include "kit/win32_decode.h"
@@ -26,6 +25,7 @@
 #include "kit/win32_icon.h"
 #include "kit/win32_pacing.h"
 #include "kit/win32_report.h"
+#include "kit/win32_keys.h"
 
 namespace {
 
@@ -33,10 +33,6 @@ constexpr wchar_t kWindowClass[] = L"CorvantisKitWindow";
 // A fixed frame: a caption, a close button and a minimise button, no sizing border or maximise.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT kCodePage932 = 932;
-// Key messages carry the scan code in bits 16-23 of lParam and the extended-key flag in bit 24.
-constexpr int kScanCodeShift = 16;
-constexpr LPARAM kScanCodeMask = 0xFF;
-constexpr LPARAM kExtendedKeyBit = LPARAM{1} << 24;
 
 struct Win32Window {
   HWND hwnd = nullptr;
@@ -151,19 +147,17 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     case WM_ENDSESSION:
       if (wparam != FALSE) EndWithSession();
       return 0;
+    case WM_SETFOCUS:  // keys pressed before the window got the keyboard are held now
+      Win32ReportHeldKeys();
+      break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
-    case WM_SYSKEYUP: {
-      const int code = DirectInputCodeFromKeyMessage(lparam);
-      const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-      // Windows keeps Print Screen's press for itself and sends only its release: a tap.
-      if (!down && code == kDikPrintScreen) KitOnKey(code, true);
-      KitOnKey(code, down);
+    case WM_SYSKEYUP:
+      Win32OnKeyMessage(message, wparam, lparam);
       // Alt+F4 and the system menu keys still reach the default handler.
       if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) break;
       return 0;
-    }
     default:
       break;
   }
@@ -244,12 +238,6 @@ bool WideFromCodePage(UINT code_page, const std::string& text, std::wstring& wid
 
 bool WideFromCp932(const std::string& cp932, std::wstring& wide) {
   return WideFromCodePage(kCodePage932, cp932, wide);
-}
-
-int DirectInputCodeFromKeyMessage(LPARAM key_message_lparam) {
-  const int scan = static_cast<int>((key_message_lparam >> kScanCodeShift) & kScanCodeMask);
-  const bool extended = (key_message_lparam & kExtendedKeyBit) != 0;
-  return DirectInputFromScanCode(scan, extended);
 }
 
 StartError PlatformOpenWindow(const KitSettings& settings) {

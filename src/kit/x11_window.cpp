@@ -17,6 +17,7 @@
 
 #include "kit/cp932_utf8.h"
 #include "kit/sdl2_keys.h"
+#include "kit/x11_keys.h"
 #include "kit/x11_present.h"
 #include "kit/x11_server.h"
 
@@ -28,6 +29,8 @@ constexpr const char* kNoPicture = "cannot show the window's picture";
 SDL_Window* g_window = nullptr;
 X11Presenter g_x11;
 std::string g_display_name;  // for the line that says the server was lost
+// Keys come from the raw X events (x11_keys.cpp) where the server names its keys, else from SDL.
+bool g_raw_keys = false;
 
 // Once the window is open, a lost server or an X error ends the process with one line, as Xlib's
 // own handlers would, but the same line and status as on Wayland.
@@ -96,7 +99,11 @@ StartError OpenAll(const KitSettings& settings, const char* display_name) {
   AskForAVisualTheScreenShows(screen);
   g_window = CreateHiddenWindow(settings);
   if (g_window == nullptr) return StartFailure(kCannotOpen, SDL_GetError());
-  return PreparePresenting(g_window, settings);
+  if (StartError why = PreparePresenting(g_window, settings); !why.empty()) return why;
+  g_raw_keys = X11ReadKeyNames(g_x11.display);
+  SDL_EventState(SDL_SYSWMEVENT, g_raw_keys ? SDL_ENABLE : SDL_DISABLE);
+  if (!g_raw_keys) KitLog("keys", "the X server names no keys: SDL's scan codes");
+  return {};
 }
 
 // Touches no Xlib global: a connection left waiting on an unanswering server holds their lock.
@@ -104,6 +111,7 @@ void CloseAll() {
   CloseX11Presenter(g_x11);
   if (g_window != nullptr) SDL_DestroyWindow(g_window);
   g_window = nullptr;
+  g_raw_keys = false;
   SDL_Quit();
 }
 
@@ -157,8 +165,12 @@ void X11PumpEvents() {
       case SDL_WINDOWEVENT:
         HandleWindowEvent(event.window);
         break;
+      case SDL_SYSWMEVENT:
+        X11HandleKeyEvent(event.syswm.msg->msg.x11.event);
+        break;
       case SDL_KEYDOWN:
       case SDL_KEYUP:
+        if (g_raw_keys) break;
         KitOnKey(DirectInputFromSdlScancode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
         break;
       default:
