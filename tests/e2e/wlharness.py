@@ -222,6 +222,12 @@ def weston_lattice(session, program, scale=1):
         corner = find_lattice(pixels, width, scale)
         if corner is not None:
             left, top = corner
+            # A title bar drawn at another scale may blend into the window's first row, so the
+            # top line may show only in its later rows.
+            below = (top + 1) * width + left
+            if scale > 1 and pixels[below:below + (h.GRID_RIGHT + 1) * scale] != [h.WHITE] * (
+                    (h.GRID_RIGHT + 1) * scale):
+                top -= scale - 1
             return [pixels[(top + row) * width + left + column]
                     for row in range(h.HEIGHT * scale) for column in range(h.WIDTH * scale)]
         check_running(program)
