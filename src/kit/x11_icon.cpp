@@ -1,0 +1,40 @@
+// The window's icon for X window managers, panels and task switchers: _NET_WM_ICON holding the
+// program's icon at its small sizes, drawn at start-up by icon.cpp, the drawing the packaged icon
+// files are made from, so the window shows the very pixels of the installed icons.
+//
+// Needs: an X window (any visual: the property is 32-bit ARGB whatever the window's depth).
+// Cannot: give the larger sizes (panels show 16 to 48 pixels, and each size is sent to every
+// client that reads the property), nor an icon where the window manager reads only the packaged
+// one by the desktop entry's name.
+#include "kit/x11_icon.h"
+
+#include <X11/Xatom.h>
+
+#include <vector>
+
+#include "kit/icon.h"
+
+namespace {
+
+constexpr int kLargestWindowIcon = 48;
+constexpr unsigned long kOpaque = 0xFF000000;
+
+// _NET_WM_ICON's layout: for each size its width, its height, then its pixels as ARGB, rows top
+// to bottom. Format 32 properties travel as longs in Xlib, whatever a long's width.
+void AppendIcon(std::vector<unsigned long>& property, const DrawScreen& icon) {
+  property.push_back(static_cast<unsigned long>(icon.width));
+  property.push_back(static_cast<unsigned long>(icon.height));
+  for (uint32_t pixel : icon.pixels) property.push_back(kOpaque | pixel);
+}
+
+}  // namespace
+
+void SetX11WindowIcon(Display* display, Window window) {
+  std::vector<unsigned long> property;
+  for (const IconDesign& design : kIconDesigns) {
+    if (design.size <= kLargestWindowIcon) AppendIcon(property, DrawIcon(design));
+  }
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(property.data()),
+                  static_cast<int>(property.size()));
+}
