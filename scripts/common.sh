@@ -10,6 +10,8 @@ TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth 
 # The end-to-end suite, valgrind and the raster fuzzer (libFuzzer's runtime is only recommended by
 # clang, so it is named here).
 TEST_PACKAGES+=(python3-xlib strace valgrind clang libclang-rt-14-dev)
+# A window manager for the X11 cases that minimise the window (xdotool windowminimize).
+TEST_PACKAGES+=(openbox)
 # The Wayland cases: a headless sway, grim to capture it (swaymsg comes with sway), and Weston,
 # which draws no title bars, for libdecor's.
 TEST_PACKAGES+=(sway grim weston)
