@@ -10,6 +10,8 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "kit/icon.h"
@@ -24,7 +26,8 @@ constexpr unsigned long kOpaque = 0xFF000000;
 void AppendIcon(std::vector<unsigned long>& property, const DrawScreen& icon) {
   property.push_back(static_cast<unsigned long>(icon.width));
   property.push_back(static_cast<unsigned long>(icon.height));
-  for (uint32_t pixel : icon.pixels) property.push_back(kOpaque | pixel);
+  std::transform(icon.pixels.begin(), icon.pixels.end(), std::back_inserter(property),
+                 [](uint32_t pixel) { return kOpaque | pixel; });
 }
 
 }  // namespace
