@@ -95,6 +95,27 @@ StartError BothFailures(const StartError& first, const StartError& second) {
   return first + "; " + second;
 }
 
+// A variable's value, taken out of the environment: what a launcher hands to this process only,
+// not to the programs it may start.
+std::string TakeSetting(const char* variable) {
+  const char* value = Setting(variable);
+  std::string taken = value != nullptr ? value : "";
+  unsetenv(variable);
+  return taken;
+}
+
+WlDesktopSettings DesktopSettings() {
+  constexpr int kDefaultCursorSize = 24;
+  constexpr int kLargestCursorSize = 256;
+  WlDesktopSettings desktop;
+  desktop.activation_token = TakeSetting("XDG_ACTIVATION_TOKEN");
+  if (const char* theme = Setting("XCURSOR_THEME")) desktop.cursor.theme = theme;
+  const char* size = Setting("XCURSOR_SIZE");
+  const int asked = size != nullptr ? std::atoi(size) : 0;
+  desktop.cursor.size = asked > 0 && asked <= kLargestCursorSize ? asked : kDefaultCursorSize;
+  return desktop;
+}
+
 // libwayland finds its socket in XDG_RUNTIME_DIR unless WAYLAND_SOCKET hands one over or
 // WAYLAND_DISPLAY is a path; without it libwayland would print a line of its own and fail.
 StartError OpenWaylandWindow(const KitSettings& settings) {
@@ -105,7 +126,7 @@ StartError OpenWaylandWindow(const KitSettings& settings) {
     return StartFailure(kCannotOpen, "XDG_RUNTIME_DIR is not set, so the Wayland socket " +
                                          display_name + " cannot be found");
   }
-  return WlOpenWindow(settings, display_name);
+  return WlOpenWindow(settings, display_name, DesktopSettings());
 }
 
 // The launcher's startup notification ID, taken out of the environment; empty when there is none.
@@ -184,10 +205,11 @@ void PlatformCloseWindow() {
   RestoreQuitSignals();
 }
 
+// The signal flag is read after the window system's pump, which may have waited for events and
+// been woken by the signal itself.
 void PlatformPumpEvents() {
   if (g_system == WindowSystem::kWayland) WlPumpEvents();
   if (g_system == WindowSystem::kX11) X11PumpEvents(g_quit_pipe[0]);
-  // After the window system's pump, which may have waited for a signal that came meanwhile.
   if (g_quit_signal != 0) KitOnQuitRequest();
 }
 

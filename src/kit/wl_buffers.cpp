@@ -2,8 +2,8 @@
 // whichever the compositor has released, and a frame that found both held shown on the next
 // release.
 //
-// Needs: wl_shm's XRGB8888, which every compositor must take. Cannot: scale for high-density
-// outputs or change size.
+// Needs: wl_shm's XRGB8888, which every compositor must take. Cannot: scale by other than whole
+// numbers, so a frame is only ever whole blocks of pure draw-screen colours.
 #include "kit/wl_buffers.h"
 
 #include <fcntl.h>
@@ -67,7 +67,7 @@ void OnRelease(void* data, wl_buffer* released) {
   }
   if (!b.waiting) return;
   b.waiting = false;
-  if (const DrawScreen* latest = KitShownScreen()) WlShowFrame(b, *latest);
+  if (const DrawScreen* latest = KitShownScreen()) WlShowFrame(b, *latest, b.scale);
 }
 
 constexpr wl_buffer_listener kBufferListener = {OnRelease};
@@ -123,19 +123,39 @@ void WlShowBlackFrame(WlBuffers& b) {
   Attach(b, 0);
 }
 
-void WlShowFrame(WlBuffers& b, const DrawScreen& screen) {
+namespace {
+
+// One row of the screen, each pixel `scale` wide, then black to the buffer's edge.
+void WidenRow(const uint32_t* from, int count, int scale, uint32_t* to, int width) {
+  int x = 0;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t pixel = from[i] | kUnusedByteSet;
+    for (int k = 0; k < scale; ++k) to[x++] = pixel;
+  }
+  std::fill(to + x, to + width, kUnusedByteSet);
+}
+
+}  // namespace
+
+void WlShowFrame(WlBuffers& b, const DrawScreen& screen, int scale) {
   const int i = FreeBuffer(b);
   if (i < 0) {
     b.waiting = true;
+    b.scale = scale;
     return;
   }
-  const int width = std::min(screen.width, b.width);
-  const int height = std::min(screen.height, b.height);
-  for (int y = 0; y < height; ++y) {
-    const uint32_t* from =
-        screen.pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(screen.width);
-    uint32_t* to = b.pixels[i] + static_cast<size_t>(y) * static_cast<size_t>(b.width);
-    for (int x = 0; x < width; ++x) to[x] = from[x] | kUnusedByteSet;
+  const int columns = std::min(screen.width, b.width / scale);
+  const int rows = std::min(screen.height, b.height / scale);
+  const auto stride = static_cast<size_t>(b.width);
+  uint32_t* to = b.pixels[i];
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t* from = screen.pixels.data() + static_cast<size_t>(y) * screen.width;
+    uint32_t* first = to + static_cast<size_t>(y) * scale * stride;
+    WidenRow(from, columns, scale, first, b.width);
+    for (int k = 1; k < scale; ++k) std::copy(first, first + stride, first + k * stride);
   }
+  const size_t drawn = static_cast<size_t>(rows) * scale * stride;
+  std::fill(to + drawn, to + PixelCount(b), kUnusedByteSet);
+  b.scale = scale;
   Attach(b, i);
 }

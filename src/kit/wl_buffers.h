@@ -20,8 +20,9 @@ struct WlBuffers {
   bool held[kWlBufferCount] = {};  // attached and not yet released: the compositor may read it
   void* mapping = nullptr;
   size_t mapping_size = 0;
-  int width = 0;
+  int width = 0;  // in the buffers' own pixels: the window's size times its scale
   int height = 0;
+  int scale = 1;         // the scale of the frames put in them
   bool waiting = false;  // a frame found both buffers held; the next release shows the latest
 };
 
@@ -31,6 +32,7 @@ StartError WlMakeBuffers(WlBuffers& buffers, wl_shm* shm, wl_surface* surface, i
 void WlDestroyBuffers(WlBuffers& buffers);
 // Attaches an all-black frame: what maps the window before the first flip.
 void WlShowBlackFrame(WlBuffers& buffers);
-// Copies the screen into a free buffer and commits it. With both held, the frame waits for a
-// release, which then shows the kit's latest (KitShownScreen). The caller flushes.
-void WlShowFrame(WlBuffers& buffers, const DrawScreen& screen);
+// Puts the screen in a free buffer, each of its pixels a scale x scale block from the top-left
+// corner and black beyond it, and commits it. With both held, the frame waits for a release,
+// which then shows the kit's latest (KitShownScreen). The caller flushes.
+void WlShowFrame(WlBuffers& buffers, const DrawScreen& screen, int scale);

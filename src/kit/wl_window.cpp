@@ -1,11 +1,14 @@
-// The native Wayland window: the connection, its registry, the bounded waits of start-up, and an
-// xdg toplevel of fixed size with its decorations. Frames are in wl_buffers.cpp, keys in
-// wl_keyboard.cpp.
+// The native Wayland window: the connection, its registry, the bounded waits of start-up, an xdg
+// toplevel with its decorations, the size and scale it is shown at, and the pump, which waits
+// without waking while the compositor shows the window nowhere. Frames are in wl_buffers.cpp,
+// keys in wl_keyboard.cpp, the cursor in wl_pointer.cpp, outputs in wl_outputs.cpp.
 //
 // Needs: libwayland-client and a compositor offering wl_compositor, wl_shm and xdg_wm_base. Title
 // bars come from the compositor through zxdg_decoration_manager_v1 or, where it offers none
 // (GNOME), from libdecor, whose plugins are only loaded then. Cannot: draw through OpenGL (no
-// libGL, libEGL or Mesa is ever loaded), or change size.
+// libGL, libEGL or Mesa is ever loaded), nor show the draw screen other than whole: a window the
+// compositor makes larger shows it at its top-left corner with black beyond, a smaller one its
+// top-left part.
 #include "kit/wl_window.h"
 
 #include <libdecor.h>
@@ -23,6 +26,9 @@
 #include "kit/cp932_utf8.h"
 #include "kit/wl_buffers.h"
 #include "kit/wl_keyboard.h"
+#include "kit/wl_outputs.h"
+#include "kit/wl_pointer.h"
+#include "kit/wl_session.h"
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
@@ -33,6 +39,10 @@ constexpr const char* kCannotOpen = "cannot open a window";
 constexpr uint32_t kWmBaseVersion = 1;
 constexpr uint32_t kSeatVersion = 4;
 constexpr uint32_t kCompositorVersion = 4;  // damage in buffer pixels
+constexpr uint32_t kOutputVersion = 3;      // its scale, and release
+// A frame callback not answered for this long means the compositor shows the window nowhere
+// (another workspace, minimised): the pump then waits for the compositor instead of waking.
+constexpr int64_t kUnseenAfterNs = 250 * kNsPerMs;
 
 struct Window {
   wl_display* display = nullptr;
@@ -49,10 +59,20 @@ struct Window {
   libdecor_frame* frame = nullptr;
   WlBuffers frames;
   std::string display_name;  // for the line that says the compositor was lost
-  int width = 0;
+  WlDesktopSettings desktop;
+  uint32_t seat_name = 0;  // the first seat's global, bound again for its pointer
+  uint32_t seat_version = 0;
+  int width = 0;  // the window's size as the compositor configured it
   int height = 0;
+  int asked_width = 0;  // what it asks for, and takes when the compositor leaves it the choice
+  int asked_height = 0;
+  int pending_width = 0;  // from the toplevel's configure, applied at the surface's
+  int pending_height = 0;
+  int scale = 1;  // the buffer scale set on the surface
   bool configured = false;
-  bool mapped = false;  // a frame has been attached
+  bool mapped = false;                    // a frame has been attached
+  wl_callback* frame_callback = nullptr;  // asked for at the last pump that had none
+  int64_t frame_asked_ns = 0;
 };
 
 Window g_wl;
@@ -84,6 +104,15 @@ void OnGlobal(void* /*data*/, wl_registry* registry, uint32_t name, const char* 
   } else if (which == wl_seat_interface.name) {
     WlWatchSeat(static_cast<wl_seat*>(
         wl_registry_bind(registry, name, &wl_seat_interface, std::min(version, kSeatVersion))));
+    if (g_wl.seat_name == 0) {
+      g_wl.seat_name = name;
+      g_wl.seat_version = std::min(version, kSeatVersion);
+    }
+  } else if (which == wl_output_interface.name) {
+    WlAddOutput(static_cast<wl_output*>(
+        wl_registry_bind(registry, name, &wl_output_interface, std::min(version, kOutputVersion))));
+  } else {
+    WlBindSessionGlobal(registry, name, which, version);
   }
 }
 
@@ -91,22 +120,48 @@ void OnGlobalRemove(void* /*data*/, wl_registry* /*registry*/, uint32_t /*name*/
 
 constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
 
+// The window's size from a configure: the compositor's, or the one asked for where it says 0.
+void TakeSize(int width, int height) {
+  width = width > 0 ? width : g_wl.asked_width;
+  height = height > 0 ? height : g_wl.asked_height;
+  if (width == g_wl.width && height == g_wl.height) return;
+  g_wl.width = width;
+  g_wl.height = height;
+  KitOnExposed();  // the next present makes buffers of the new size
+}
+
 void OnSurfaceConfigure(void* /*data*/, xdg_surface* surface, uint32_t serial) {
   xdg_surface_ack_configure(surface, serial);
+  TakeSize(g_wl.pending_width, g_wl.pending_height);
   g_wl.configured = true;
 }
 
 constexpr xdg_surface_listener kSurfaceListener = {OnSurfaceConfigure};
 
-// The size the compositor suggests is ignored: the window keeps the size it asked for.
-void OnToplevelConfigure(void* /*data*/, xdg_toplevel* /*toplevel*/, int32_t /*width*/,
-                         int32_t /*height*/, wl_array* /*states*/) {}
+void OnToplevelConfigure(void* /*data*/, xdg_toplevel* /*toplevel*/, int32_t width, int32_t height,
+                         wl_array* /*states*/) {
+  g_wl.pending_width = width;
+  g_wl.pending_height = height;
+}
 
 void OnToplevelClose(void* /*data*/, xdg_toplevel* /*toplevel*/) { KitOnQuitRequest(); }
 
 // Bound at version 1: the later events are never sent.
 constexpr xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose, nullptr,
                                                      nullptr};
+
+// The surface moving between outputs may change the scale it is drawn at.
+void OnSurfaceEnter(void* /*data*/, wl_surface* /*surface*/, wl_output* output) {
+  WlEnteredOutput(output);
+  KitOnExposed();
+}
+
+void OnSurfaceLeave(void* /*data*/, wl_surface* /*surface*/, wl_output* output) {
+  WlLeftOutput(output);
+  KitOnExposed();
+}
+
+constexpr wl_surface_listener kWlSurfaceListener = {OnSurfaceEnter, OnSurfaceLeave};
 
 // --- libdecor, where the compositor draws no title bar -------------------------------------------
 
@@ -119,6 +174,12 @@ libdecor_interface g_decor_listener = {OnDecorError, nullptr, nullptr, nullptr, 
 
 void OnFrameConfigure(libdecor_frame* frame, libdecor_configuration* configuration,
                       void* /*data*/) {
+  int width = 0;
+  int height = 0;
+  if (!libdecor_configuration_get_content_size(configuration, frame, &width, &height)) {
+    width = height = 0;
+  }
+  TakeSize(width, height);
   libdecor_state* state = libdecor_state_new(g_wl.width, g_wl.height);
   libdecor_frame_commit(frame, state, configuration);
   libdecor_state_free(state);
@@ -235,12 +296,14 @@ StartError OpenAll(const KitSettings& settings) {
   if (!Roundtrip(deadline))
     return StartFailure(kCannotOpen, "the Wayland compositor did not answer");
   if (const char* missing = MissingGlobal()) return StartFailure(kCannotOpen, missing);
-  g_wl.width = settings.width;
-  g_wl.height = settings.height;
+  g_wl.asked_width = settings.width;
+  g_wl.asked_height = settings.height;
   g_wl.surface = wl_compositor_create_surface(g_wl.compositor);
-  if (StartError why = WlMakeBuffers(g_wl.frames, g_wl.shm, g_wl.surface, g_wl.width, g_wl.height);
-      !why.empty()) {
-    return why;
+  wl_surface_add_listener(g_wl.surface, &kWlSurfaceListener, nullptr);
+  if (g_wl.seat_name != 0) {
+    WlWatchPointer(static_cast<wl_seat*>(wl_registry_bind(g_wl.registry, g_wl.seat_name,
+                                                          &wl_seat_interface, g_wl.seat_version)),
+                   g_wl.compositor, g_wl.shm, g_wl.desktop.cursor);
   }
   const std::string title = Cp932ToUtf8(settings.title_cp932);
   if (g_wl.decoration_manager != nullptr) {
@@ -251,8 +314,13 @@ StartError OpenAll(const KitSettings& settings) {
   if (!DispatchUntil(g_wl.configured, deadline)) {
     return StartFailure(kCannotOpen, "the Wayland compositor never configured the window");
   }
+  if (StartError why = WlMakeBuffers(g_wl.frames, g_wl.shm, g_wl.surface, g_wl.width, g_wl.height);
+      !why.empty()) {
+    return why;
+  }
   WlShowBlackFrame(g_wl.frames);
   g_wl.mapped = true;
+  WlAskSession(g_wl.surface, g_wl.desktop.activation_token);
   if (!Roundtrip(deadline)) {
     return StartFailure(kCannotOpen, "the Wayland compositor refused the window's first frame");
   }
@@ -265,9 +333,13 @@ void DestroyAll() {
   if (g_wl.decoration != nullptr) zxdg_toplevel_decoration_v1_destroy(g_wl.decoration);
   if (g_wl.toplevel != nullptr) xdg_toplevel_destroy(g_wl.toplevel);
   if (g_wl.shell_surface != nullptr) xdg_surface_destroy(g_wl.shell_surface);
+  if (g_wl.frame_callback != nullptr) wl_callback_destroy(g_wl.frame_callback);
+  WlReleaseSession();
   WlDestroyBuffers(g_wl.frames);
   if (g_wl.surface != nullptr) wl_surface_destroy(g_wl.surface);
+  WlReleasePointer();
   WlReleaseSeat();
+  WlReleaseOutputs();
   if (g_wl.decoration_manager != nullptr)
     zxdg_decoration_manager_v1_destroy(g_wl.decoration_manager);
   if (g_wl.wm_base != nullptr) xdg_wm_base_destroy(g_wl.wm_base);
@@ -281,14 +353,13 @@ void DestroyAll() {
   g_wl = Window{};
 }
 
-// Reads what the compositor has sent, if anything, without waiting. False if the read failed.
+// Reads what the compositor has sent, if anything, without waiting: libwayland reads with
+// MSG_DONTWAIT and takes "nothing yet" as success, so no poll comes first. False if the read
+// failed.
 bool ReadWhatArrived(wl_display* display) {
   // Fails only while events are queued: those are dispatched next, and the read waits a pump.
   if (wl_display_prepare_read(display) != 0) return true;
-  pollfd readable = {wl_display_get_fd(display), POLLIN, 0};
-  if (poll(&readable, 1, 0) > 0) return wl_display_read_events(display) == 0;
-  wl_display_cancel_read(display);
-  return true;
+  return wl_display_read_events(display) == 0;
 }
 
 // libwayland's own messages (a protocol error, say) go to the kit's log, so that a failed start
@@ -298,6 +369,33 @@ void LogFromLibwayland(const char* format, va_list arguments) {
   std::vsnprintf(message, sizeof message, format, arguments);
   message[std::strcspn(message, "\n")] = '\0';
   KitLog("libwayland", message);
+}
+
+void OnFrameDone(void* /*data*/, wl_callback* callback, uint32_t /*time*/) {
+  wl_callback_destroy(callback);
+  g_wl.frame_callback = nullptr;
+}
+
+constexpr wl_callback_listener kFrameListener = {OnFrameDone};
+
+// A commit with only a frame callback: the compositor answers it when it next draws the window,
+// which it does only while the window is seen.
+void AskForFrameCallback() {
+  g_wl.frame_callback = wl_surface_frame(g_wl.surface);
+  wl_callback_add_listener(g_wl.frame_callback, &kFrameListener, nullptr);
+  wl_surface_commit(g_wl.surface);
+  g_wl.frame_asked_ns = PlatformNowNs();
+}
+
+// Blocks until the compositor sends something, or a signal comes (SIGTERM and SIGINT are caught
+// without SA_RESTART, so they end the wait), and reads it. False if the connection failed.
+bool WaitForTheCompositor() {
+  if (wl_display_flush(g_wl.display) < 0 && errno != EAGAIN) return false;
+  if (wl_display_prepare_read(g_wl.display) != 0) return true;
+  pollfd readable = {wl_display_get_fd(g_wl.display), POLLIN, 0};
+  if (poll(&readable, 1, -1) > 0) return wl_display_read_events(g_wl.display) == 0;
+  wl_display_cancel_read(g_wl.display);
+  return true;
 }
 
 // What ended the connection, as one line: the compositor's protocol error where it sent one
@@ -317,8 +415,10 @@ std::string LossReason() {
 
 }  // namespace
 
-StartError WlOpenWindow(const KitSettings& settings, const std::string& display_name) {
+StartError WlOpenWindow(const KitSettings& settings, const std::string& display_name,
+                        const WlDesktopSettings& desktop) {
   wl_log_set_handler_client(LogFromLibwayland);
+  g_wl.desktop = desktop;
   g_wl.display = wl_display_connect(nullptr);
   if (g_wl.display == nullptr) {
     return StartFailure(kCannotOpen, "no Wayland compositor answered at " + display_name);
@@ -337,7 +437,9 @@ StartError WlOpenWindow(const KitSettings& settings, const std::string& display_
 void WlCloseWindow() { DestroyAll(); }
 
 // One wl_display_dispatch_pending a pump, made here on both paths (libdecor's plugin may make
-// more of its own): the test suite's pump counter counts frames by it.
+// more of its own): the test suite's pump counter counts frames by it. Each pump keeps one frame
+// callback asked for; while the compositor leaves it unanswered, the window is seen nowhere and
+// the pump waits for the compositor's next event instead of returning at once.
 void WlPumpEvents() {
   bool read = true;
   if (g_wl.decor != nullptr) {
@@ -345,13 +447,36 @@ void WlPumpEvents() {
   } else {
     read = ReadWhatArrived(g_wl.display);
   }
-  const bool dispatched = wl_display_dispatch_pending(g_wl.display) >= 0;
+  bool dispatched = wl_display_dispatch_pending(g_wl.display) >= 0;
+  if (read && dispatched) {
+    if (g_wl.frame_callback == nullptr) {
+      AskForFrameCallback();
+    } else if (PlatformNowNs() - g_wl.frame_asked_ns > kUnseenAfterNs) {
+      read = WaitForTheCompositor();
+      dispatched = wl_display_dispatch_pending(g_wl.display) >= 0;
+    }
+  }
   const bool flushed = wl_display_flush(g_wl.display) >= 0 || errno == EAGAIN;
   if (read && dispatched && flushed && wl_display_get_error(g_wl.display) == 0) return;
   KitOnDisplayLost(LossReason());
 }
 
 void WlPresent(const DrawScreen& screen) {
-  WlShowFrame(g_wl.frames, screen);
+  const int scale = WlSurfaceScale();
+  const int width = g_wl.width * scale;
+  const int height = g_wl.height * scale;
+  if (width != g_wl.frames.width || height != g_wl.frames.height) {
+    WlDestroyBuffers(g_wl.frames);
+    if (StartError why = WlMakeBuffers(g_wl.frames, g_wl.shm, g_wl.surface, width, height);
+        !why.empty()) {
+      KitLog("cannot present", why.c_str());
+      return;
+    }
+  }
+  if (scale != g_wl.scale) {
+    wl_surface_set_buffer_scale(g_wl.surface, scale);
+    g_wl.scale = scale;
+  }
+  WlShowFrame(g_wl.frames, screen, scale);
   wl_display_flush(g_wl.display);
 }

@@ -5,12 +5,21 @@
 #include <string>
 
 #include "kit/platform.h"
+#include "kit/wl_pointer.h"
+
+// What the session asks of the window beyond the kit's settings.
+struct WlDesktopSettings {
+  std::string activation_token;  // XDG_ACTIVATION_TOKEN, from the launcher that started it
+  WlCursorSettings cursor;
+};
 
 // Connects to the compositor libwayland finds (WAYLAND_SOCKET or WAYLAND_DISPLAY, named
 // `display_name` in messages) and waits, within a bound, until it has configured and shown the
 // window.
-StartError WlOpenWindow(const KitSettings& settings, const std::string& display_name);
+StartError WlOpenWindow(const KitSettings& settings, const std::string& display_name,
+                        const WlDesktopSettings& desktop);
 void WlCloseWindow();
-// Never blocks: handles what the compositor has sent and sends what is queued.
+// Handles what the compositor has sent and sends what is queued; blocks only while the compositor
+// shows the window nowhere, until it sends something.
 void WlPumpEvents();
 void WlPresent(const DrawScreen& screen);

@@ -133,8 +133,13 @@ def on_lattice(x, y):
     return x <= GRID_RIGHT and y <= GRID_BOTTOM and (x % GRID_PITCH == 0 or y % GRID_PITCH == 0)
 
 
-def lattice():
-    return [WHITE if on_lattice(x, y) else BLACK for y in range(HEIGHT) for x in range(WIDTH)]
+def lattice(width=WIDTH, height=HEIGHT, scale=1):
+    """A window's picture, width x height: the lattice with each pixel a scale x scale block from
+    its top-left corner, black beyond the draw screen."""
+    def pixel(x, y):
+        x, y = x // scale, y // scale
+        return WHITE if x < WIDTH and y < HEIGHT and on_lattice(x, y) else BLACK
+    return [pixel(x, y) for y in range(height) for x in range(width)]
 
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
@@ -205,25 +210,26 @@ def read_png(data):
     return pixels, width
 
 
-def expect_lattice(pixels, artifacts, name):
-    """Fails unless the capture is the lattice exactly; on a mismatch it leaves the capture and a
-    diff (red: wrong pixels, grey: the lattice where right) as PNG files in `artifacts`."""
-    expected = lattice()
+def expect_lattice(pixels, artifacts, name, width=WIDTH, height=HEIGHT, scale=1):
+    """Fails unless the capture is the picture `lattice` gives exactly; on a mismatch it leaves the
+    capture and a diff (red: wrong pixels, grey: the lattice where right) as PNG files in
+    `artifacts`."""
+    expected = lattice(width, height, scale)
     wrong = [i for i, (got, want) in enumerate(zip(pixels, expected)) if got != want]
     if not wrong:
         return
     os.makedirs(artifacts, exist_ok=True)
     capture_path = os.path.join(artifacts, f"{name}-capture.png")
     diff_path = os.path.join(artifacts, f"{name}-diff.png")
-    write_png(capture_path, pixels, WIDTH, HEIGHT)
+    write_png(capture_path, pixels, width, height)
     diff = [0x808080 if want == WHITE else BLACK for want in expected]
     for i in wrong:
         diff[i] = 0xFF0000
-    write_png(diff_path, diff, WIDTH, HEIGHT)
+    write_png(diff_path, diff, width, height)
     first = wrong[0]
     raise CaseFailure(
         f"{len(wrong)} pixels differ from the lattice, the first at "
-        f"({first % WIDTH}, {first // WIDTH}): {pixels[first]:06x} instead of {expected[first]:06x}"
+        f"({first % width}, {first // width}): {pixels[first]:06x} instead of {expected[first]:06x}"
         f"\n  capture: {capture_path}\n  diff:    {diff_path}")
 
 

@@ -237,7 +237,8 @@ def file_size_limit(options):
     limit_bytes = 1 << 20
     with w.sway(options.program) as session:
         command = session.as_user(["prlimit", f"--fsize={limit_bytes}", session.program])
-        h.expect_refusal(command, session.env, FAIL_SECONDS, ["frame buffers", "File too large"])
+        # Refused once the window is configured: a compositor's answers, not a fixed second.
+        h.expect_refusal(command, session.env, h.EXIT_SECONDS, ["frame buffers", "File too large"])
 
 
 ACTS = {"title": title, "client_area": client_area, "lattice": lattice,

@@ -165,14 +165,14 @@ def sway(program, config=""):
 
 
 @contextlib.contextmanager
-def weston(program):
+def weston(program, scale=1):
     """A headless Weston, which offers no server-side decorations (libdecor's case, as GNOME),
-    with its screenshooter enabled (--debug) and no window animations."""
+    with its screenshooter enabled (--debug), no window animations and its output at `scale`."""
     with compositor_dirs(program) as (session, top):
         config = write_config(session, "weston.ini", WESTON_CONFIG)
         command = ["weston", "--backend=headless-backend.so", "--use-pixman", "--idle-time=0",
                    f"--socket={WESTON_SOCKET}", "--width=1024", "--height=768", "--debug",
-                   f"--config={config}"]
+                   f"--config={config}", f"--scale={scale}"]
         with serving(session, top, command, {}) as server:
             socket_path = os.path.join(session.env["XDG_RUNTIME_DIR"], WESTON_SOCKET)
             deadline = time.monotonic() + h.START_SECONDS
@@ -200,29 +200,30 @@ def weston_screenshot(session):
         return h.read_png(f.read())
 
 
-def find_lattice(pixels, width):
-    """The top-left corner of the lattice in a screenshot: where a white run as long as its top
-    line begins; None where there is none."""
-    top_line = [h.WHITE] * (h.GRID_RIGHT + 1)
-    for start in range(0, len(pixels) - h.GRID_RIGHT - 1):
+def find_lattice(pixels, width, scale=1):
+    """The top-left corner of the lattice in a screenshot with `scale` pixels to one of the
+    lattice's: where a pure white run as long as its top line begins; None where there is none."""
+    run = (h.GRID_RIGHT + 1) * scale
+    top_line = [h.WHITE] * run
+    for start in range(0, len(pixels) - run):
         if (pixels[start] == h.WHITE and pixels[start + 1] == h.WHITE
-                and pixels[start:start + h.GRID_RIGHT + 1] == top_line
-                and pixels[start + h.GRID_RIGHT + 1] != h.WHITE):
+                and pixels[start:start + run] == top_line and pixels[start + run] != h.WHITE):
             return start % width, start // width
     return None
 
 
-def weston_lattice(session, program):
-    """The client area of the first screenshot that shows the lattice's top line: a busy machine
-    may show the first frame well after libdecor's plugin came in."""
+def weston_lattice(session, program, scale=1):
+    """The client area of the first screenshot that shows the lattice's top line, `scale` pixels
+    to one of the lattice's: a busy machine may show the first frame well after libdecor's plugin
+    came in."""
     deadline = time.monotonic() + h.START_SECONDS
     while True:
         pixels, width = weston_screenshot(session)
-        corner = find_lattice(pixels, width)
+        corner = find_lattice(pixels, width, scale)
         if corner is not None:
             left, top = corner
             return [pixels[(top + row) * width + left + column]
-                    for row in range(h.HEIGHT) for column in range(h.WIDTH)]
+                    for row in range(h.HEIGHT * scale) for column in range(h.WIDTH * scale)]
         check_running(program)
         h.check(time.monotonic() < deadline, "no lattice anywhere on the output")
         time.sleep(0.1)
@@ -267,23 +268,26 @@ def client_origin(view):
     return view["rect"]["x"] + view["window_rect"]["x"], view["rect"]["y"] + view["window_rect"]["y"]
 
 
-def capture(session, x, y, width=h.WIDTH, height=h.HEIGHT):
-    """The output's pixels in the rectangle as 0xRRGGBB, rows top to bottom (grim's PPM)."""
-    ppm = session.run("grim", "-t", "ppm", "-g", f"{x},{y} {width}x{height}", "-", binary=True)
+def capture(session, x, y, width=h.WIDTH, height=h.HEIGHT, scale=1):
+    """The output's pixels in the rectangle (in the compositor's logical units) as 0xRRGGBB, rows
+    top to bottom (grim's PPM), at `scale` pixels a unit: an output's own at its scale."""
+    ppm = session.run("grim", "-t", "ppm", "-s", str(scale), "-g", f"{x},{y} {width}x{height}",
+                      "-", binary=True)
     fields = ppm.split(maxsplit=4)
     h.check(fields[0] == b"P6" and int(fields[3]) == 255, "grim gave no 8-bit PPM")
     got_width, got_height, data = int(fields[1]), int(fields[2]), fields[4]
-    h.check((got_width, got_height) == (width, height), f"a {got_width}x{got_height} capture")
+    h.check((got_width, got_height) == (width * scale, height * scale),
+            f"a {got_width}x{got_height} capture")
     return [(data[i] << 16) | (data[i + 1] << 8) | data[i + 2] for i in range(0, len(data), 3)]
 
 
-def wait_for_lattice(session, program, seconds=h.START_SECONDS):
+def wait_for_lattice(session, program, seconds=h.START_SECONDS, scale=1):
     """corvantis's window once the lattice's corner is lit in it, a few frames later. The window
     is asked for again each turn: sway may place a new window after its first frame."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         view = wait_for_view(session, program, deadline - time.monotonic())
-        if capture(session, *client_origin(view), 1, 1) == [h.WHITE]:
+        if capture(session, *client_origin(view), 1, 1, scale)[0] == h.WHITE:
             time.sleep(5 * h.FRAME_SECONDS)
             return wait_for_view(session, program)
         time.sleep(0.02)

@@ -1,0 +1,182 @@
+#!/usr/bin/python3
+# corvantis as a citizen of a Wayland desktop: the screen kept on while it shows, the theme's arrow
+# over it, the launcher's activation token used, a crisp picture at an output's scale (sway, and
+# Weston, which filters what it scales), black beyond the picture when the compositor sizes the
+# window, and no frames while the window is shown nowhere.
+import os
+import sys
+import time
+
+import harness as h
+import wlharness as w
+import wlwire
+
+TOKEN = "corvantis-test-activation-token"
+# zwlr_virtual_pointer_manager_v1.create_virtual_pointer; the pointer's motion_absolute, frame.
+CREATE_POINTER, POINTER_MOTION_ABSOLUTE, POINTER_FRAME = 0, 1, 4
+OUTPUT_WIDTH, OUTPUT_HEIGHT = 1024, 768
+UNSEEN_SECONDS = 2.0
+UNSEEN_FRAMES_AT_MOST = 2  # those under way as the workspace changes
+WALLPAPER = 0x000080  # the suite's sway background
+
+
+def requests_sent(program):
+    """What WAYLAND_DEBUG=client printed of the program's requests."""
+    return [line for line in program.stderr().splitlines() if " -> " in line]
+
+
+def expect_request(program, *parts):
+    found = [line for line in requests_sent(program) if all(part in line for part in parts)]
+    h.check(found, f"no request with {parts} among {len(requests_sent(program))} sent")
+    print(found[0].strip())
+
+
+def debugging(session, **changes):
+    return session.program_env(WAYLAND_DEBUG="client", **changes)
+
+
+def idle_inhibited(options):
+    with w.sway(options.program) as session:
+        program = session.start()
+        try:
+            view = w.wait_for_lattice(session, program)
+            h.check(view.get("inhibit_idle") is True, "sway lets the screen blank over the window")
+        finally:
+            program.close()
+
+
+def point_into(session, x, y):
+    """A virtual pointer on sway's seat, moved to (x, y) of the output."""
+    client = wlwire.Client(session.socket_path())
+    registry, offered = client.globals()
+    for needed in ("wl_seat", "zwlr_virtual_pointer_manager_v1"):
+        h.check(needed in offered, f"sway offers no {needed}")
+    seat = client.bind(registry, offered["wl_seat"], "wl_seat", 1)
+    manager = client.bind(registry, offered["zwlr_virtual_pointer_manager_v1"],
+                          "zwlr_virtual_pointer_manager_v1", 1)
+    pointer = client.new_id()
+    client.send(wlwire.encode(manager, CREATE_POINTER, "on", seat, pointer))
+    client.roundtrip()
+    now = int(time.monotonic() * 1000) & 0xFFFFFFFF
+    client.send(wlwire.encode(pointer, POINTER_MOTION_ABSOLUTE, "uuuuu", now, x, y,
+                              OUTPUT_WIDTH, OUTPUT_HEIGHT),
+                wlwire.encode(pointer, POINTER_FRAME, ""))
+    client.roundtrip()
+    return client
+
+
+def cursor(options):
+    with w.sway(options.program) as session:
+        program = session.start(debugging(session))
+        try:
+            view = w.wait_for_lattice(session, program)
+            x, y = w.client_origin(view)
+            pointer = point_into(session, x + 100, y + 100)
+            time.sleep(0.3)
+            expect_request(program, "wl_pointer@", ".set_cursor(", "wl_surface@")
+            pointer.close()
+        finally:
+            program.close()
+
+
+def activation_token(options):
+    with w.sway(options.program) as session:
+        program = session.start(debugging(session, XDG_ACTIVATION_TOKEN=TOKEN))
+        try:
+            w.wait_for_lattice(session, program)
+            expect_request(program, "xdg_activation_v1@", f'.activate("{TOKEN}", wl_surface@')
+        finally:
+            program.close()
+
+
+def scaled_on_sway(options):
+    """Output scale 2: a 1600 x 1200 buffer at buffer scale 2, the lattice in 2 x 2 blocks."""
+    # Twice the usual output, so that at scale 2 it still holds the whole window.
+    config = "output HEADLESS-1 resolution 2048x1536 scale 2\n"
+    with w.sway(options.program, config=config) as session:
+        program = session.start(debugging(session))
+        try:
+            view = w.wait_for_lattice(session, program, scale=2)
+            time.sleep(0.2)
+            expect_request(program, ".set_buffer_scale(2)")
+            expect_request(program, ".create_buffer(", ", 1600, 1200, 6400, ")
+            pixels = w.capture(session, *w.client_origin(view), scale=2)
+            h.expect_lattice(pixels, options.artifacts, "wayland-scale2", 2 * h.WIDTH,
+                             2 * h.HEIGHT, 2)
+        finally:
+            program.close()
+
+
+def scaled_on_weston(options):
+    """Weston at scale 2 filters a buffer it has to scale: only one drawn at the output's scale
+    shows as pure 2 x 2 blocks of black and white."""
+    expected = h.lattice(2 * h.WIDTH, 2 * h.HEIGHT, 2)
+    with w.weston(options.program, scale=2) as session:
+        program = session.start()
+        try:
+            # A screenshot may catch the window between its first frame and its rescaled one.
+            deadline = time.monotonic() + h.START_SECONDS
+            pixels = w.weston_lattice(session, program, scale=2)
+            while pixels != expected and time.monotonic() < deadline:
+                time.sleep(0.2)
+                pixels = w.weston_lattice(session, program, scale=2)
+            h.expect_lattice(pixels, options.artifacts, "wayland-weston-scale2", 2 * h.WIDTH,
+                             2 * h.HEIGHT, 2)
+        finally:
+            program.close()
+
+
+def tiled(options):
+    """Tiled by sway, the window is the size of the output less its border: the picture at its
+    top-left corner and black beyond it, never the wallpaper."""
+    rule = f'for_window [app_id="{w.APP_ID}"] floating disable\n'
+    with w.sway(options.program, config=rule) as session:
+        program = session.start()
+        try:
+            w.wait_for_lattice(session, program)
+            time.sleep(0.3)  # the tiled size's frame
+            view = w.wait_for_view(session, program)
+            area = view["window_rect"]
+            width, height = area["width"], area["height"]
+            h.check((width, height) != (h.WIDTH, h.HEIGHT), "sway left the window 800 x 600")
+            pixels = w.capture(session, *w.client_origin(view), width, height)
+            h.check(WALLPAPER not in pixels, "the wallpaper shows inside the window")
+            h.expect_lattice(pixels, options.artifacts, "wayland-tiled", width, height)
+        finally:
+            program.close()
+
+
+def unseen(options):
+    """On a workspace not shown for 2 s, no frames run; shown again, the lattice is back and
+    Escape ends it with 0."""
+    with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
+        counter = h.PumpCounter(session.copy_in(h.pump_counter_library(options)),
+                                os.path.join(session.workdir, "pumps"))
+        program = session.start(session.program_env(**counter.env_changes()))
+        try:
+            w.wait_for_lattice(session, program)
+            session.run("swaymsg", "workspace", "2")
+            time.sleep(0.5)
+            before = counter.pumps()
+            time.sleep(UNSEEN_SECONDS)
+            frames = counter.pumps() - before
+            h.check(frames <= UNSEEN_FRAMES_AT_MOST, f"{frames} frames ran while unseen")
+            w.check_running(program)
+            session.run("swaymsg", "workspace", "1")
+            view = w.wait_for_lattice(session, program)
+            h.expect_lattice(w.capture(session, *w.client_origin(view)), options.artifacts,
+                             "wayland-unseen")
+            print(f"{frames} frames in {UNSEEN_SECONDS} s unseen")
+            keyboard.tap(w.KEY_ESCAPE)
+            h.expect_clean_exit(program, "Escape after being unseen")
+        finally:
+            program.close()
+
+
+CASES = {"wayland_idle_inhibited": idle_inhibited, "wayland_cursor": cursor,
+         "wayland_activation_token": activation_token, "wayland_scaled_sway": scaled_on_sway,
+         "wayland_scaled_weston": scaled_on_weston, "wayland_tiled": tiled,
+         "wayland_unseen": unseen}
+
+if __name__ == "__main__":
+    sys.exit(h.run_cases(CASES, "corvantis as a citizen of a Wayland desktop."))
