@@ -212,9 +212,11 @@ bool WindowHidden() {
 }
 
 // Blocks until the X connection has something to read or `wake_fd` is readable. False when
-// woken by the latter or by a signal: a quit signal for the platform to report.
+// woken by the latter or by a signal: a quit signal for the platform to report. XPending first
+// flushes and takes in what Xlib read while SDL waited for a reply, which the socket no longer
+// shows.
 bool WaitForServer(int wake_fd) {
-  XFlush(g_x11.display);
+  if (XPending(g_x11.display) > 0) return true;
   pollfd watched[] = {{ConnectionNumber(g_x11.display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
   if (poll(watched, 2, -1) < 0) return false;
   return watched[1].revents == 0;
