@@ -4,6 +4,8 @@
 BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev)
 # The kit's own Wayland window: libwayland-client, the protocols' XML for wayland-scanner, libdecor.
 BUILD_PACKAGES+=(libwayland-dev wayland-protocols libdecor-0-dev)
+# Keymaps read with libxkbcommon; its keysym names and XKB's key names serve X11 too.
+BUILD_PACKAGES+=(libxkbcommon-dev)
 # What draws the title bar where the Wayland compositor does not (GNOME): libdecor's plugin.
 RUN_PACKAGES=(libdecor-0-plugin-1-cairo)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
@@ -12,6 +14,9 @@ TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth 
 TEST_PACKAGES+=(python3-xlib strace valgrind clang libclang-rt-14-dev)
 # A window manager for the X11 cases that minimise the window (xdotool windowminimize).
 TEST_PACKAGES+=(openbox)
+# The keyboard cases set X layouts and options with setxkbmap; the key table's unit test compiles
+# US keymaps from xkeyboard-config's files.
+TEST_PACKAGES+=(x11-xkb-utils xkb-data)
 # The Wayland cases: a headless sway, grim to capture it (swaymsg comes with sway), and Weston,
 # which draws no title bars, for libdecor's.
 TEST_PACKAGES+=(sway grim weston)

@@ -5,9 +5,10 @@ app_pid=
 
 fail() { echo "$test_name: $*" >&2; exit 1; }
 
-# Starts Xvfb through e2e/xvfb.py, which prints the display number it picked, and exports DISPLAY.
+# Starts Xvfb through e2e/xvfb.py, which prints the display number it picked, and exports DISPLAY;
+# its screen is xvfb.py's unless the test sets xvfb_screen (WIDTHxHEIGHTxDEPTH).
 start_xvfb() {
-  exec {xvfb_fd}< <(exec /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/e2e/xvfb.py")
+  exec {xvfb_fd}< <(exec /usr/bin/python3 "$(dirname "${BASH_SOURCE[0]}")/e2e/xvfb.py" ${xvfb_screen:+"$xvfb_screen"})
   xvfb_pid=$!
   local display
   read -r -t 10 -u "$xvfb_fd" display || fail "Xvfb did not start"

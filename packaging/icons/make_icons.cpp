@@ -19,8 +19,10 @@ namespace {
 
 // The SVG is the largest design, scalable.
 constexpr IconDesign kScalableDesign = kIconDesigns.back();
-// The sizes the .ico holds; the largest is stored as PNG, the others as bitmaps.
-constexpr std::array<int, 4> kIcoSizes = {16, 32, 48, 256};
+// The sizes the .ico holds: Windows' small and large icons at 100, 125, 150 and 200 % and
+// Explorer's largest, so that Windows never resamples one. The largest is stored as PNG, the
+// others as bitmaps.
+constexpr std::array<int, 8> kIcoSizes = {16, 20, 24, 32, 40, 48, 64, 256};
 constexpr int kIcoPngFromSize = 256;
 
 constexpr int kZlibLevel = 9;

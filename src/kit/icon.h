@@ -20,9 +20,12 @@ struct IconDesign {
 // A lattice in proportion to the window's would be a white square at 16 pixels, so there are two
 // designs, each scaled by whole pixels: 3 x 3 cells up to 48 pixels and 9 x 9 cells (every third
 // line of which is the small design) from 64, lines a fifth and a seventh of the pitch.
-constexpr std::array<IconDesign, 6> kIconDesigns = {{
+constexpr std::array<IconDesign, 9> kIconDesigns = {{
     {16, 3, 1},
+    {20, 3, 2},
+    {24, 3, 3},
     {32, 3, 2},
+    {40, 3, 4},
     {48, 3, 3},
     {64, 9, 1},
     {128, 9, 2},

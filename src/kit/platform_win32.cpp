@@ -1,18 +1,31 @@
-// The kit's Windows platform over plain Win32: one fixed-size window of a class of its own, the
-// draw screen shown as a top-down 32-bit DIB, scan codes from key messages, and a precise clock.
+// The kit's Windows platform over plain Win32: one fixed-size window of a class of its own,
+// centred on the work area of the monitor under the pointer, the draw screen shown as a top-down
+// 32-bit DIB at a whole-number scale for the monitor's DPI, key messages (win32_keys.cpp) with no
+// input method in the way, and the end of the Windows session taken as a quit.
 //
-// Needs: user32 and gdi32 for the window and the picture, winmm for a 1 ms timer resolution, and
-// code page 932 in the system's tables for the title (every Windows has it, whatever its language).
-// Cannot: go full screen (a full-screen request still opens a window of the same size) or follow
-// the display's refresh: no vsync, FlipScreen's pacer sets the frame rate.
+// Needs: user32 and gdi32 for the window and the picture, imm32 to keep input methods off the
+// window, win32_dpi.cpp for its size and place, win32_pacing.cpp for the clock and sleeps,
+// win32_report.cpp to tell the user why it cannot start, and code page 932 in the system's tables
+// for the title (every Windows has it, whatever its language; without it the kit does not start).
+// Cannot: go full screen (a full-screen request still opens a window of the same size), follow
+// the display's refresh (no vsync: FlipScreen's pacer sets the frame rate), or let the program run
+// on at the end of the session: Windows may end the process once WM_ENDSESSION returns, so the kit
+// shuts down and exits with status 0 inside it, as the program's own quit would.
 #include <windows.h>
+// After windows.h, whose types it uses.
+#include <imm.h>
 
+#include <cstdlib>
 #include <string>
 
-#include "kit/key_codes.h"
+#include "kit/kit.h"
 #include "kit/platform.h"
 #include "kit/win32_decode.h"
+#include "kit/win32_dpi.h"
 #include "kit/win32_icon.h"
+#include "kit/win32_pacing.h"
+#include "kit/win32_report.h"
+#include "kit/win32_keys.h"
 
 namespace {
 
@@ -20,22 +33,21 @@ constexpr wchar_t kWindowClass[] = L"CorvantisKitWindow";
 // A fixed frame: a caption, a close button and a minimise button, no sizing border or maximise.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 constexpr UINT kCodePage932 = 932;
-constexpr UINT kTimerResolutionMs = 1;
-// Key messages carry the scan code in bits 16-23 of lParam and the extended-key flag in bit 24.
-constexpr int kScanCodeShift = 16;
-constexpr LPARAM kScanCodeMask = 0xFF;
-constexpr LPARAM kExtendedKeyBit = LPARAM{1} << 24;
 
 struct Win32Window {
   HWND hwnd = nullptr;
   HINSTANCE instance = nullptr;
   bool class_registered = false;
-  bool timer_period_set = false;
+  bool pacing_started = false;
+  SIZE screen = {0, 0};  // the draw screen's size
+  int scale = 1;         // each draw-screen pixel is a scale x scale block of the client area
 };
 
 Win32Window g_window;
 
-void BlitScreen(HDC dc, const DrawScreen& screen) {
+// Copies the draw screen to the client area, each pixel a scale x scale block: a whole-number
+// nearest-neighbour stretch keeps the lattice's lines sharp.
+bool BlitScreen(HDC dc, const DrawScreen& screen, int scale) {
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(info.bmiHeader);
   info.bmiHeader.biWidth = screen.width;
@@ -43,9 +55,15 @@ void BlitScreen(HDC dc, const DrawScreen& screen) {
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;  // 0x00RRGGBB, the draw screen's own layout
-  SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(screen.width), static_cast<DWORD>(screen.height),
-                    0, 0, 0, static_cast<UINT>(screen.height), screen.pixels.data(), &info,
-                    DIB_RGB_COLORS);
+  if (scale == 1) {
+    return SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(screen.width),
+                             static_cast<DWORD>(screen.height), 0, 0, 0,
+                             static_cast<UINT>(screen.height), screen.pixels.data(), &info,
+                             DIB_RGB_COLORS) != 0;
+  }
+  SetStretchBltMode(dc, COLORONCOLOR);  // drops rows and columns, never blends them
+  return StretchDIBits(dc, 0, 0, screen.width * scale, screen.height * scale, 0, 0, screen.width,
+                       screen.height, screen.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY) != 0;
 }
 
 // Paints the exposed part from the last flipped frame, here and now: Windows asks from inside modal
@@ -55,7 +73,7 @@ void PaintWindow(HWND hwnd) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(hwnd, &paint);  // clips to the exposed part and validates it
   const DrawScreen* shown = KitShownScreen();
-  if (dc != nullptr && shown != nullptr) BlitScreen(dc, *shown);
+  if (dc != nullptr && shown != nullptr) BlitScreen(dc, *shown, g_window.scale);
   EndPaint(hwnd, &paint);
 }
 
@@ -63,6 +81,36 @@ void PaintWindow(HWND hwnd) {
 // no menu bar, and the mode would stop the frame loop and swallow the next key.
 bool IsLoneMenuKey(WPARAM command, LPARAM lparam) {
   return (command & 0xFFF0) == SC_KEYMENU && lparam == 0;
+}
+
+// The window moved to a monitor of another DPI: the largest whole scale that fits there, at the
+// place Windows suggests, and the whole picture painted again at it.
+void OnDpiChanged(HWND hwnd, int dpi, const RECT& suggested) {
+  HMONITOR monitor = MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST);
+  g_window.scale = ScaleOnMonitor(monitor, dpi, g_window.screen, kWindowStyle);
+  const SIZE size = WindowSize(g_window.screen, g_window.scale, kWindowStyle, dpi);
+  SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, size.cx, size.cy,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  KitOnExposed();
+}
+
+// Windows asks, before a move to a monitor of another DPI, what size the window will want there.
+void AnswerDpiScaledSize(HWND hwnd, int dpi, SIZE& size) {
+  HMONITOR monitor = MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
+  const int scale = ScaleOnMonitor(monitor, dpi, g_window.screen, kWindowStyle);
+  size = WindowSize(g_window.screen, scale, kWindowStyle, dpi);
+}
+
+// Log-off, shut-down or an installer's restart: Windows may end the process as soon as this
+// message returns, so the kit shuts down here and the process ends with a quit's status. The window
+// is left to go with the process: destroying it can wait on the window system (2 s under Wine with
+// no window manager) while Windows times each program's end.
+[[noreturn]] void EndWithSession() {
+  g_window.hwnd = nullptr;
+  KitOnQuitRequest();
+  EndKit();
+  std::exit(EXIT_SUCCESS);
 }
 
 LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -85,27 +133,35 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
     case WM_ACTIVATEAPP:
       if (wparam == FALSE) KitOnFocusLost();
       break;
+    case WM_SIZE:  // minimised, the loop waits for messages and asks for no timer resolution
+      NotePacedWindowShown(wparam != SIZE_MINIMIZED);
+      break;
+    case WM_DPICHANGED:
+      OnDpiChanged(hwnd, HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    case WM_GETDPISCALEDSIZE:
+      AnswerDpiScaledSize(hwnd, static_cast<int>(wparam), *reinterpret_cast<SIZE*>(lparam));
+      return TRUE;
+    case WM_QUERYENDSESSION:  // nothing to save: the session may end
+      return TRUE;
+    case WM_ENDSESSION:
+      if (wparam != FALSE) EndWithSession();
+      return 0;
+    case WM_SETFOCUS:  // keys pressed before the window got the keyboard are held now
+      Win32ReportHeldKeys();
+      break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
     case WM_KEYUP:
-    case WM_SYSKEYUP: {
-      const int code = DirectInputCodeFromKeyMessage(lparam);
-      const bool down = message == WM_KEYDOWN || message == WM_SYSKEYDOWN;
-      // Windows keeps Print Screen's press for itself and sends only its release: a tap.
-      if (!down && code == kDikPrintScreen) KitOnKey(code, true);
-      KitOnKey(code, down);
+    case WM_SYSKEYUP:
+      Win32OnKeyMessage(message, wparam, lparam);
       // Alt+F4 and the system menu keys still reach the default handler.
       if (message == WM_SYSKEYDOWN || message == WM_SYSKEYUP) break;
       return 0;
-    }
     default:
       break;
   }
   return DefWindowProcW(hwnd, message, wparam, lparam);
-}
-
-StartError LastErrorFailure(const char* what) {
-  return StartFailure(what, "Windows error " + std::to_string(GetLastError()));
 }
 
 // The program's own icon from its resources at the given system size, or Windows' default icon
@@ -134,48 +190,74 @@ bool RegisterWindowClass(HINSTANCE instance) {
 void ReleaseWindow() {
   if (g_window.hwnd != nullptr) DestroyWindow(g_window.hwnd);
   if (g_window.class_registered) UnregisterClassW(kWindowClass, g_window.instance);
-  if (g_window.timer_period_set) timeEndPeriod(kTimerResolutionMs);
+  if (g_window.pacing_started) StopPacing();
   g_window = Win32Window{};
+}
+
+// Why the window cannot open, with Windows' error code, once what is open is released; shown in a
+// message box too where nobody would see it printed.
+StartError FailStart(const char* what, const std::wstring& title) {
+  const DWORD error = GetLastError();  // before anything else can change it
+  ReleaseWindow();
+  return ShownToUser(StartFailure(what, "Windows error " + std::to_string(error)), title);
+}
+
+// Creates the window hidden on the monitor under the pointer, where Windows gives it that
+// monitor's DPI, then sizes it for that DPI and centres it on the monitor's work area.
+bool CreateCentredWindow(const std::wstring& title) {
+  HMONITOR monitor = MonitorUnderPointer();
+  const RECT work = WorkArea(monitor);
+  g_window.hwnd = CreateWindowExW(0, kWindowClass, title.c_str(), kWindowStyle, work.left, work.top,
+                                  g_window.screen.cx, g_window.screen.cy, nullptr, nullptr,
+                                  g_window.instance, nullptr);
+  if (g_window.hwnd == nullptr) return false;
+  const WindowLayout layout =
+      CentredLayout(monitor, WindowDpi(g_window.hwnd), g_window.screen, kWindowStyle);
+  g_window.scale = layout.scale;
+  const RECT& at = layout.window;
+  return SetWindowPos(g_window.hwnd, nullptr, at.left, at.top, at.right - at.left,
+                      at.bottom - at.top, SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
 }
 
 }  // namespace
 
-std::wstring WideFromCp932(const std::string& cp932) {
-  if (cp932.empty()) return {};
-  const int length = static_cast<int>(cp932.size());
-  const int wide_length = MultiByteToWideChar(kCodePage932, 0, cp932.data(), length, nullptr, 0);
-  if (wide_length <= 0) return {};
-  std::wstring wide(static_cast<size_t>(wide_length), L'\0');
-  MultiByteToWideChar(kCodePage932, 0, cp932.data(), length, wide.data(), wide_length);
-  return wide;
+bool WideFromCodePage(UINT code_page, const std::string& text, std::wstring& wide) {
+  wide.clear();
+  if (text.empty()) return true;
+  const int length = static_cast<int>(text.size());
+  const int wide_length = MultiByteToWideChar(code_page, 0, text.data(), length, nullptr, 0);
+  if (wide_length <= 0) return false;
+  wide.resize(static_cast<size_t>(wide_length));
+  if (MultiByteToWideChar(code_page, 0, text.data(), length, wide.data(), wide_length) !=
+      wide_length) {
+    wide.clear();
+    return false;
+  }
+  return true;
 }
 
-int DirectInputCodeFromKeyMessage(LPARAM key_message_lparam) {
-  const int scan = static_cast<int>((key_message_lparam >> kScanCodeShift) & kScanCodeMask);
-  const bool extended = (key_message_lparam & kExtendedKeyBit) != 0;
-  return DirectInputFromScanCode(scan, extended);
+bool WideFromCp932(const std::string& cp932, std::wstring& wide) {
+  return WideFromCodePage(kCodePage932, cp932, wide);
 }
 
 StartError PlatformOpenWindow(const KitSettings& settings) {
   g_window = Win32Window{};
   g_window.instance = GetModuleHandleW(nullptr);
+  g_window.screen = {settings.width, settings.height};
+  // A title that cannot be decoded is a start-up failure: never a window without its title.
+  std::wstring title;
+  if (!WideFromCp932(settings.title_cp932, title)) {
+    return FailStart("cannot decode the window title from code page 932", L"");
+  }
   if (!RegisterWindowClass(g_window.instance)) {
-    return LastErrorFailure("cannot register the window class");
+    return FailStart("cannot register the window class", title);
   }
   g_window.class_registered = true;
-  // The window is sized so that its client area, not its frame, has the requested size.
-  RECT frame = {0, 0, settings.width, settings.height};
-  AdjustWindowRect(&frame, kWindowStyle, FALSE);
-  const std::wstring title = WideFromCp932(settings.title_cp932);
-  g_window.hwnd = CreateWindowExW(0, kWindowClass, title.c_str(), kWindowStyle, CW_USEDEFAULT,
-                                  CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,
-                                  nullptr, nullptr, g_window.instance, nullptr);
-  if (g_window.hwnd == nullptr) {
-    const StartError why = LastErrorFailure("cannot create the window");
-    ReleaseWindow();
-    return why;
-  }
-  g_window.timer_period_set = timeBeginPeriod(kTimerResolutionMs) == TIMERR_NOERROR;
+  if (!CreateCentredWindow(title)) return FailStart("cannot create the window", title);
+  // Keys go to the kit, not to an input method's composition window over the picture.
+  ImmAssociateContextEx(g_window.hwnd, nullptr, 0);
+  StartPacing();
+  g_window.pacing_started = true;
   ShowWindow(g_window.hwnd, SW_SHOWNORMAL);
   UpdateWindow(g_window.hwnd);
   return {};
@@ -196,32 +278,22 @@ void PlatformPumpEvents() {
 }
 
 void PlatformPresent(const DrawScreen& screen) {
+  if (IsIconic(g_window.hwnd)) return;  // nothing shows; restoring repaints from the shown frame
   HDC dc = GetDC(g_window.hwnd);
   if (dc == nullptr) {
     KitLog("cannot present", "GetDC failed");
     return;
   }
-  BlitScreen(dc, screen);
+  if (!BlitScreen(dc, screen, g_window.scale)) KitLog("cannot present", "the blit failed");
   ReleaseDC(g_window.hwnd, dc);
 }
 
-int64_t PlatformNowNs() {
-  LARGE_INTEGER frequency;
-  LARGE_INTEGER counter;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&counter);
-  // Whole seconds and the remainder apart, so the product cannot overflow.
-  const int64_t ticks = counter.QuadPart;
-  const int64_t rate = frequency.QuadPart;
-  return ticks / rate * kNsPerSecond + ticks % rate * kNsPerSecond / rate;
-}
-
+// Minimised, nothing shows: the loop waits for the next message (a restore, a close) instead of
+// waking for every frame, and runs again as soon as one comes.
 void PlatformSleepUntilNs(int64_t deadline_ns) {
-  // With timeBeginPeriod(1) Sleep wakes within a millisecond of its time; the loop covers early
-  // wake-ups, and rounding up keeps it from spinning.
-  for (;;) {
-    const int64_t left = deadline_ns - PlatformNowNs();
-    if (left <= 0) return;
-    Sleep(static_cast<DWORD>((left + kNsPerMs - 1) / kNsPerMs));
+  if (g_window.hwnd != nullptr && IsIconic(g_window.hwnd)) {
+    WaitForMessage();
+    return;
   }
+  SleepUntilNs(deadline_ns);
 }

@@ -1,14 +1,14 @@
 // The Windows platform's decoders, apart so tests can reach them: the title's code page 932 text
-// for the wide API, and key messages' scan codes in the kit's numbering.
+// for the wide API (key messages are win32_keys.h's).
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-// Decodes code page 932 (Shift-JIS) text for the wide Windows API, whatever the system's own code
-// page. Bytes that are not code page 932 become U+30FB or U+FFFD, as Windows decides.
-std::wstring WideFromCp932(const std::string& cp932);
-// The kit's key code of a WM_KEYDOWN / WM_KEYUP message: its scan code (lParam bits 16-23) and
-// extended flag (bit 24) through the numbering every platform shares (key_codes.h).
-int DirectInputCodeFromKeyMessage(LPARAM lparam);
+// Decodes text in a code page for the wide Windows API. Bytes that are not valid in the code page
+// become U+30FB or U+FFFD, as Windows decides; false (and nothing in `wide`) only when Windows
+// cannot convert at all, as for a code page it does not have.
+bool WideFromCodePage(UINT code_page, const std::string& text, std::wstring& wide);
+// The same for code page 932 (Shift-JIS), whatever the system's own code page.
+bool WideFromCp932(const std::string& cp932, std::wstring& wide);

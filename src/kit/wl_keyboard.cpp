@@ -1,32 +1,93 @@
-// The Wayland seat's keyboard: evdev key codes turned into the kit's numbering, and the keyboard
-// leaving the window reported as lost focus.
+// The Wayland seat's keyboard: each key turned into the kit's numbering through the keymap the
+// compositor sends, keys already down when the window gets the keyboard reported held, and the
+// keyboard leaving the window reported as lost focus.
 //
-// Needs: a wl_seat (version 4 or later is used when offered). Cannot: translate keys through the
-// keymap: the kit reads physical keys only, so the keymap is closed unread and no xkbcommon is
-// loaded. Key repeat is the client's business on Wayland and the kit wants none.
+// Needs: a wl_seat (version 4 or later is used when offered) and libxkbcommon to read the keymap.
+// Cannot: type text or track modifiers: the kit reads keys, not characters, so no xkb_state is
+// kept. Key repeat is the client's business on Wayland and the kit wants none.
 #include "kit/wl_keyboard.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
+#include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 
 #include "kit/key_codes.h"
 #include "kit/platform.h"
+#include "kit/xkb_keys.h"
 
 namespace {
 
+// Wayland's key codes are evdev codes; XKB numbers the same keys 8 higher.
+constexpr uint32_t kXkbKeycodeOffset = 8;
+
 wl_seat* g_seat = nullptr;
 wl_keyboard* g_keyboard = nullptr;
+xkb_context* g_xkb = nullptr;
+// The keyboard's current keymap; null until one is read, or when none could be: keys are then
+// taken as the physical keys their evdev codes name.
+xkb_keymap* g_keymap = nullptr;
 
-void OnKeymap(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*format*/, int32_t fd,
-              uint32_t /*size*/) {
-  close(fd);
+// xkbcommon's complaints go to the kit's log, never to a user's terminal.
+[[gnu::format(printf, 3, 0)]] void LogXkb(xkb_context* /*context*/, xkb_log_level /*level*/,
+                                          const char* format, va_list args) {
+  char line[256];
+  std::vsnprintf(line, sizeof line, format, args);
+  KitLog("xkbcommon", line);
 }
 
-// Keys already down when the window gets the keyboard were pressed elsewhere: not ours.
+void DropKeymap() {
+  xkb_keymap_unref(g_keymap);
+  g_keymap = nullptr;
+}
+
+// The compositor's keymap is complete in itself: nothing is read from the include paths.
+xkb_keymap* ReadKeymap(int32_t fd, uint32_t size) {
+  if (g_xkb == nullptr) {
+    g_xkb = xkb_context_new(static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES |
+                                                           XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
+    if (g_xkb == nullptr) return nullptr;
+    xkb_context_set_log_fn(g_xkb, LogXkb);
+  }
+  void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (text == MAP_FAILED) return nullptr;
+  // Compositors end the text with a NUL and count it in `size`; the parser wants the text alone.
+  const char* keymap_text = static_cast<const char*>(text);
+  const size_t length = keymap_text[size - 1] == '\0' ? size - 1 : size;
+  xkb_keymap* keymap = xkb_keymap_new_from_buffer(
+      g_xkb, keymap_text, length, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  munmap(text, size);
+  return keymap;
+}
+
+void OnKeymap(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t format, int32_t fd,
+              uint32_t size) {
+  DropKeymap();
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) g_keymap = ReadKeymap(fd, size);
+  close(fd);
+  if (g_keymap == nullptr) KitLog("keyboard", "no keymap read: keys taken as evdev codes");
+}
+
+int KitCodeOfWaylandKey(uint32_t key) {
+  if (g_keymap == nullptr) return DirectInputFromEvdev(static_cast<int>(key));
+  const xkb_keycode_t keycode = key + kXkbKeycodeOffset;
+  const xkb_keysym_t* symbols = nullptr;
+  const int count = xkb_keymap_key_get_syms_by_level(g_keymap, keycode, 0, 0, &symbols);
+  return KitCodeOfXkbKey(xkb_keymap_key_get_name(g_keymap, keycode),
+                         count > 0 ? symbols[0] : XKB_KEY_NoSymbol);
+}
+
+// Keys already down when the window gets the keyboard are held, as they are on the other window
+// systems: Escape held then ends the program at its next key test.
 void OnEnter(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/,
-             wl_surface* /*surface*/, wl_array* /*keys*/) {}
+             wl_surface* /*surface*/, wl_array* keys) {
+  const auto* key = static_cast<const uint32_t*>(keys->data);
+  for (size_t i = 0; i < keys->size / sizeof *key; ++i) KitOnKey(KitCodeOfWaylandKey(key[i]), true);
+}
 
 void OnLeave(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/,
              wl_surface* /*surface*/) {
@@ -35,7 +96,7 @@ void OnLeave(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/,
 
 void OnKey(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/, uint32_t /*time*/,
            uint32_t key, uint32_t state) {
-  KitOnKey(DirectInputFromEvdev(static_cast<int>(key)), state == WL_KEYBOARD_KEY_STATE_PRESSED);
+  KitOnKey(KitCodeOfWaylandKey(key), state == WL_KEYBOARD_KEY_STATE_PRESSED);
 }
 
 void OnModifiers(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/,
@@ -55,6 +116,7 @@ void ReleaseKeyboard() {
     wl_keyboard_destroy(g_keyboard);
   }
   g_keyboard = nullptr;
+  DropKeymap();
   KitOnFocusLost();
 }
 
@@ -86,6 +148,8 @@ void WlWatchSeat(wl_seat* seat) {
 
 void WlReleaseSeat() {
   ReleaseKeyboard();
+  xkb_context_unref(g_xkb);
+  g_xkb = nullptr;
   if (g_seat == nullptr) return;
   if (wl_seat_get_version(g_seat) >= WL_SEAT_RELEASE_SINCE_VERSION) {
     wl_seat_release(g_seat);

@@ -11,6 +11,7 @@
 #include <X11/Xatom.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <vector>
 
@@ -18,7 +19,8 @@
 
 namespace {
 
-constexpr int kLargestWindowIcon = 48;
+// The sizes panels and task switchers show.
+constexpr std::array<int, 3> kWindowIconSizes = {16, 32, 48};
 constexpr unsigned long kOpaque = 0xFF000000;
 
 // _NET_WM_ICON's layout: for each size its width, its height, then its pixels as ARGB, rows top
@@ -35,7 +37,10 @@ void AppendIcon(std::vector<unsigned long>& property, const DrawScreen& icon) {
 void SetX11WindowIcon(Display* display, Window window) {
   std::vector<unsigned long> property;
   for (const IconDesign& design : kIconDesigns) {
-    if (design.size <= kLargestWindowIcon) AppendIcon(property, DrawIcon(design));
+    if (std::find(kWindowIconSizes.begin(), kWindowIconSizes.end(), design.size) !=
+        kWindowIconSizes.end()) {
+      AppendIcon(property, DrawIcon(design));
+    }
   }
   XChangeProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(property.data()),

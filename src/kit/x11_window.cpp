@@ -26,6 +26,7 @@
 #include "kit/cp932_utf8.h"
 #include "kit/sdl2_keys.h"
 #include "kit/x11_icon.h"
+#include "kit/x11_keys.h"
 #include "kit/x11_present.h"
 #include "kit/x11_server.h"
 #include "kit/x11_startup.h"
@@ -44,6 +45,8 @@ constexpr Uint64 kSdlPumpPeriodMs = 1000;
 SDL_Window* g_window = nullptr;
 X11Presenter g_x11;
 std::string g_display_name;  // for the line that says the server was lost
+// Keys come from the raw X events (x11_keys.cpp) where the server names its keys, else from SDL.
+bool g_raw_keys = false;
 // When SDL's pump last ran, and whether it must run at the next frame whatever the socket says:
 // while a large image was being written, Xlib may have read events off the socket into its own
 // buffers, where a look at the socket does not see them.
@@ -127,6 +130,9 @@ StartError OpenAll(const KitSettings& settings, const char* display_name,
   g_window = CreateHiddenWindow(title, settings);
   if (g_window == nullptr) return StartFailure(kCannotOpen, SDL_GetError());
   if (StartError why = PreparePresenting(g_window, settings); !why.empty()) return why;
+  g_raw_keys = X11ReadKeyNames(g_x11.display);
+  SDL_EventState(SDL_SYSWMEVENT, g_raw_keys ? SDL_ENABLE : SDL_DISABLE);
+  if (!g_raw_keys) KitLog("keys", "the X server names no keys: SDL's scan codes");
   DescribeWindow(title, startup_id);
   return {};
 }
@@ -137,6 +143,7 @@ void CloseAll() {
   CloseX11Presenter(g_x11);
   if (g_window != nullptr) SDL_DestroyWindow(g_window);
   g_window = nullptr;
+  g_raw_keys = false;
   SDL_Quit();
 }
 
@@ -168,8 +175,12 @@ bool HandleEvent(const SDL_Event& event) {
       return true;
     case SDL_WINDOWEVENT:
       return HandleWindowEvent(event.window);
+    case SDL_SYSWMEVENT:  // valid until the next SDL_PeepEvents: the batch is handled first
+      X11HandleKeyEvent(event.syswm.msg->msg.x11.event);
+      break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
+      if (g_raw_keys) break;
       KitOnKey(DirectInputFromSdlScancode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
       break;
     default:

@@ -296,14 +296,19 @@ def wait_for_lattice(session, program, seconds=h.START_SECONDS, scale=1):
 
 # --- a virtual keyboard, spoken to in the Wayland wire protocol ---------------------------------
 
-# A keymap for sway's sake: the kit reads the evdev codes and never the keymap.
-KEYMAP = ("xkb_keymap {\n"
-          "xkb_keycodes \"test\" { minimum = 8; maximum = 255; "
-          + " ".join(f"<K{c}> = {c};" for c in range(8, 256)) + " };\n"
-          "xkb_types \"test\" { include \"complete\" };\n"
-          "xkb_compatibility \"test\" { include \"complete\" };\n"
-          "xkb_symbols \"test\" { key <K9> { [ Escape ] }; };\n"
-          "};\n").encode() + b"\0"
+def physical_keymap(layout="us", variant="", option=""):
+    """The keymap a compositor makes of a physical keyboard with this XKB layout, variant and
+    option (setxkbmap's names): the evdev rules' components."""
+    layout += f"({variant})" if variant else ""
+    option = {"": "", "caps:swapescape": "+capslock(swapescape)"}[option]
+    return ("xkb_keymap {\n"
+            "xkb_keycodes { include \"evdev+aliases(qwerty)\" };\n"
+            "xkb_types { include \"complete\" };\n"
+            "xkb_compatibility { include \"complete\" };\n"
+            f"xkb_symbols {{ include \"pc+{layout}+inet(evdev){option}\" }};\n"
+            "};\n")
+
+
 KEYMAP_FORMAT_XKB_V1 = 1
 KEY_RELEASED, KEY_PRESSED = 0, 1
 # zwp_virtual_keyboard_manager_v1.create_virtual_keyboard; zwp_virtual_keyboard_v1's keymap, key.
@@ -324,10 +329,16 @@ class VirtualKeyboard:
                                    "zwp_virtual_keyboard_manager_v1", 1)
         self.keyboard = self.client.new_id()
         self.client.send(wlwire.encode(manager, CREATE_KEYBOARD, "on", seat, self.keyboard))
+        self.set_keymap(physical_keymap())
+
+    def set_keymap(self, text):
+        """Gives the keyboard a keymap (zwp_virtual_keyboard_v1.keymap): the program reads keys
+        through it as a compositor hands it on."""
+        data = text.encode() + b"\0"
         keymap = os.memfd_create("keymap")
-        os.write(keymap, KEYMAP)
+        os.write(keymap, data)
         self.client.send(wlwire.encode(self.keyboard, KEYBOARD_KEYMAP, "uhu",
-                                       KEYMAP_FORMAT_XKB_V1, keymap, len(KEYMAP)))
+                                       KEYMAP_FORMAT_XKB_V1, keymap, len(data)))
         os.close(keymap)
         self._answer(self.client.roundtrip)
 

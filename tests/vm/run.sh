@@ -10,8 +10,8 @@ build=$src/build-win32
 vm=$build/vm
 results=$vm/results
 serial=$vm/serial.log
-# A guest still running after this is taken for hung. A whole run takes 2-4 minutes without KVM.
-guest_seconds=900
+# A guest still running after this is taken for hung. A whole run takes 6-9 minutes without KVM.
+guest_seconds=1500
 guest_memory_mib=3072
 kvm_probe_seconds=15
 

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-# Reads corvantis.exe's resources back with python3-pefile: the version information, the icon
-# group under the id the kit loads (every image the committed .ico holds, byte for byte), and the
-# application manifest (asInvoker, Windows 7 to 11).
+# Reads corvantis.exe's resources back with python3-pefile: the version information (the name
+# Windows shows for the program, one version in numbers and strings), the icon group under the id
+# the kit loads (every image the committed .ico holds, byte for byte, at each size Windows asks for
+# at 100 to 250 %), and the application manifest (asInvoker, Windows 7 to 11, per-monitor DPI).
 # Usage: resources_check.py EXE ICO ICON_ID_HEADER VERSION
 import re
 import struct
@@ -18,7 +19,11 @@ SUPPORTED_OS = {
     "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
 }
 NAMESPACES = {"v3": "urn:schemas-microsoft-com:asm.v3",
-              "compat": "urn:schemas-microsoft-com:compatibility.v1"}
+              "compat": "urn:schemas-microsoft-com:compatibility.v1",
+              "ws2005": "http://schemas.microsoft.com/SMI/2005/WindowsSettings",
+              "ws2016": "http://schemas.microsoft.com/SMI/2016/WindowsSettings"}
+# Small icons at 100, 125, 150 and 200 %, large ones at 100, 125, 150 and 200 %, and Explorer's.
+ICON_SIZES = [16, 20, 24, 32, 40, 48, 64, 256]
 
 
 class CheckFailure(Exception):
@@ -43,21 +48,23 @@ def resource(pe, type_id, name_id):
 
 
 def check_version(pe, version):
+    """The project's version, 0.01, is 0.1.0.0 in the fixed and the string versions alike."""
     strings = {}
     for info in getattr(pe, "FileInfo", [[]])[0]:
         for table in getattr(info, "StringTable", []):
             strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
-    expected = {"ProductName": "Corvantis", "ProductVersion": version, "FileVersion": version,
-                "OriginalFilename": "corvantis.exe"}
+    major, minor = (int(part) for part in version.split("."))
+    quad = f"{major}.{minor}.0.0"
+    expected = {"ProductName": "Corvantis", "FileDescription": "Corvantis", "ProductVersion": quad,
+                "FileVersion": quad, "OriginalFilename": "corvantis.exe"}
     for key, value in expected.items():
         check(strings.get(key) == value, f"{key} is {strings.get(key)!r}, not {value!r}")
-    for key in ("FileDescription", "LegalCopyright"):
-        check(strings.get(key), f"no {key}")
-    check("The Corvantis authors" in strings["LegalCopyright"], "LegalCopyright names no authors")
-    major, minor = (int(part) for part in version.split("."))
+    check("The Corvantis authors" in strings.get("LegalCopyright", ""),
+          "LegalCopyright names no authors")
     fixed = pe.VS_FIXEDFILEINFO[0]
-    check((fixed.FileVersionMS, fixed.ProductVersionMS) == ((major << 16) | minor,) * 2,
-          f"the numeric version is not {major}.{minor}")
+    numbers = [(fixed.FileVersionMS, fixed.FileVersionLS), (fixed.ProductVersionMS,
+                                                           fixed.ProductVersionLS)]
+    check(numbers == [((major << 16) | minor, 0)] * 2, f"the fixed versions are not {quad}")
     print(f"resources_check: version strings {strings}")
 
 
@@ -84,6 +91,7 @@ def check_icon(pe, ico, icon_id):
         width, _, _, _, _, _, _, image_id = struct.unpack_from("<BBBBHHIH", group, 6 + 14 * i)
         stored[width or 256] = resource(pe, pefile.RESOURCE_TYPE["RT_ICON"], image_id)
     expected = dict(ico_images(ico))
+    check(sorted(expected) == ICON_SIZES, f"{ico} holds sizes {sorted(expected)}, not {ICON_SIZES}")
     check(sorted(stored) == sorted(expected),
           f"the icon group holds sizes {sorted(stored)}, not {sorted(expected)}")
     for size, image in expected.items():
@@ -100,7 +108,13 @@ def check_manifest(pe):
     ids = {e.get("Id").lower() for e in manifest.iter(f"{{{NAMESPACES['compat']}}}supportedOS")}
     missing = [name for guid, name in SUPPORTED_OS.items() if guid not in ids]
     check(not missing, f"the manifest does not declare {missing}")
-    print(f"resources_check: manifest asInvoker, supports {', '.join(SUPPORTED_OS.values())}")
+    # Windows stretches, with a filter, the window of a program that does not declare it.
+    aware = [e.text for e in manifest.iter(f"{{{NAMESPACES['ws2005']}}}dpiAware")]
+    awareness = [e.text for e in manifest.iter(f"{{{NAMESPACES['ws2016']}}}dpiAwareness")]
+    check(aware == ["true/pm"], f"dpiAware is {aware}, not true/pm")
+    check(awareness == ["PerMonitorV2"], f"dpiAwareness is {awareness}, not PerMonitorV2")
+    print(f"resources_check: manifest asInvoker, per-monitor v2 DPI aware, supports "
+          f"{', '.join(SUPPORTED_OS.values())}")
 
 
 def main():

@@ -1,15 +1,15 @@
-# The X side of the Wine window test, with python3-xlib: "lattice WINDOW" waits until the window's
-# client area shows exactly the white 16-pixel lattice on black; "close WINDOW" asks the window to
-# close the way a window manager does (WM_DELETE_WINDOW).
+# The X side of the Wine window tests, with python3-xlib: "lattice WINDOW [SCALE]" waits until the
+# window's client area shows exactly the white 16-pixel lattice on black, each pixel a SCALE x SCALE
+# block (1 unless given), with no grey anywhere; "close WINDOW" asks the window to close the way a
+# window manager does (WM_DELETE_WINDOW).
 import sys
 import time
 
 from Xlib import X, display
 from Xlib.protocol import event
 
-CLIENT_WIDTH, CLIENT_HEIGHT = 800, 600
+SCREEN_WIDTH, SCREEN_HEIGHT = 800, 600
 GRID_PITCH, GRID_RIGHT, GRID_BOTTOM = 16, 640, 592
-WHITE, BLACK = (255, 255, 255), (0, 0, 0)
 WAIT_SECONDS = 20
 
 
@@ -17,38 +17,49 @@ def on_lattice(x, y):
     return x <= GRID_RIGHT and y <= GRID_BOTTOM and (x % GRID_PITCH == 0 or y % GRID_PITCH == 0)
 
 
-def client_offset(width, height):
+def expected_row(y, scale):
+    """One channel of a client row: 0xFF where the lattice is white, 0 elsewhere."""
+    return bytes(0xFF if on_lattice(x // scale, y // scale) else 0
+                 for x in range(SCREEN_WIDTH * scale))
+
+
+def client_offset(width, height, scale):
     # A window Wine frames itself has equal borders left, right and below, the caption on top.
-    border = (width - CLIENT_WIDTH) // 2
-    return border, height - CLIENT_HEIGHT - border
+    border = (width - SCREEN_WIDTH * scale) // 2
+    return border, height - SCREEN_HEIGHT * scale - border
 
 
-def wrong_pixels(window):
+def wrong_pixels(window, scale, rows):
+    width, height = SCREEN_WIDTH * scale, SCREEN_HEIGHT * scale
     geometry = window.get_geometry()
-    if geometry.width < CLIENT_WIDTH or geometry.height < CLIENT_HEIGHT:
-        return [f"window is only {geometry.width}x{geometry.height}"]
-    left, top = client_offset(geometry.width, geometry.height)
-    image = window.get_image(left, top, CLIENT_WIDTH, CLIENT_HEIGHT, X.ZPixmap, 0xFFFFFFFF)
+    if geometry.width < width or geometry.height < height:
+        return [f"window is only {geometry.width}x{geometry.height}, not {width}x{height}"]
+    left, top = client_offset(geometry.width, geometry.height, scale)
+    image = window.get_image(left, top, width, height, X.ZPixmap, 0xFFFFFFFF)
     data = image.data
-    stride = len(data) // CLIENT_HEIGHT
+    stride = len(data) // height
     wrong = []
-    for y in range(CLIENT_HEIGHT):
-        row = y * stride
-        for x in range(CLIENT_WIDTH):
-            blue, green, red = data[row + 4 * x], data[row + 4 * x + 1], data[row + 4 * x + 2]
-            expected = WHITE if on_lattice(x, y) else BLACK
-            if (red, green, blue) != expected:
-                wrong.append(f"({x},{y}) is {(red, green, blue)}, not {expected}")
+    for y in range(height):
+        row = data[y * stride:y * stride + 4 * width]
+        expected = rows[y // scale]
+        if all(row[channel::4] == expected for channel in range(3)):
+            continue
+        for x in range(width):
+            pixel = (row[4 * x + 2], row[4 * x + 1], row[4 * x])
+            if pixel != (expected[x],) * 3:
+                wrong.append(f"({x},{y}) is {pixel}, not {(expected[x],) * 3}")
     return wrong
 
 
-def check_lattice(window):
+def check_lattice(window, scale):
+    rows = [expected_row(y * scale, scale) for y in range(SCREEN_HEIGHT)]
     deadline = time.monotonic() + WAIT_SECONDS
     while True:
-        wrong = wrong_pixels(window)
+        wrong = wrong_pixels(window, scale, rows)
         if not wrong:
             geometry = window.get_geometry()
-            print(f"lattice exact at client offset {client_offset(geometry.width, geometry.height)}"
+            offset = client_offset(geometry.width, geometry.height, scale)
+            print(f"lattice exact in {scale}x{scale} blocks at client offset {offset}"
                   f" in a {geometry.width}x{geometry.height} window")
             return 0
         if time.monotonic() > deadline:
@@ -72,7 +83,7 @@ def main():
     dpy = display.Display()
     window = dpy.create_resource_object("window", window_id)
     if command == "lattice":
-        return check_lattice(window)
+        return check_lattice(window, int(sys.argv[3]) if len(sys.argv) > 3 else 1)
     if command == "close":
         return request_close(dpy, window)
     print(f"unknown command {command}", file=sys.stderr)

@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
-# Runs corvantis.exe under Wine in an Xvfb of its own: checks the window's title and its client
-# area pixel for pixel, then that Escape after a lone F10 tap ends it with 0, then (a second run)
-# that the lattice is whole while the window menu's loop runs and that a window manager's close
-# request (WM_DELETE_WINDOW) ends it with 0.
-# Usage: window_test.sh LOADER PREFIX EXE
+# Runs corvantis.exe under Wine in a 1280 x 1024 Xvfb of its own: checks the window's title, its
+# client area pixel for pixel and its place (centred on the work area), then that Escape after a
+# lone F10 tap ends it with 0; then (a second run) that the lattice is whole while the window
+# menu's loop runs and that a window manager's close request (WM_DELETE_WINDOW) ends it with 0;
+# then (a third, at 144 dpi) that the lattice is still exact, a whole 1 x 1 scale with no grey,
+# and that the end of the Windows session ends it with 0 within 2 s.
+# Usage: window_test.sh LOADER PREFIX EXE PROBE
 set -u
 here=$(dirname "$0")
 loader=$1
 prefix=$2
 exe=$3
+probe=$4
 # Wine starts a program much more slowly than Linux does.
 window_wait_seconds=60
 exit_wait_seconds=10
 test_name=window_test
+xvfb_screen=1280x1024x24
 source "$here/../window_lib.sh"
 source "$here/wine_lib.sh"
 start_wine_display
@@ -23,6 +27,7 @@ expect_lattice() {
 }
 
 expect_lattice ""
+run_probe place || fail "the window is not centred on the 1280 x 1024 work area"
 # A lone F10 tap must not enter keyboard menu mode, which would take the Escape for itself.
 xdotool mousemove --window "$window" 100 100 key F10
 press_escape
@@ -39,3 +44,10 @@ xdotool key Escape  # leaves menu mode
 expect_lattice "after menu mode"
 /usr/bin/python3 "$here/window_check.py" close "$window" || fail "cannot send WM_DELETE_WINDOW"
 expect_exit_zero "WM_DELETE_WINDOW" "$exit_wait_seconds"
+
+# 150 %: the window stays at the largest whole scale, 1, and exact; Wine stretches nothing.
+set_dpi 144
+start_wine_program "$exe" "$window_wait_seconds"
+expect_lattice "at 144 dpi"
+run_probe end-session || fail "the end of the session did not end it with 0 within 2 s"
+expect_exit_zero "WM_ENDSESSION" "$exit_wait_seconds"

@@ -1,10 +1,24 @@
 # Sourced by the Wine window tests after ../window_lib.sh: an Xvfb of the test's own that Wine's
-# desktop opens on, and a program under Wine with its window found. The test sets here (this
-# folder), loader and prefix.
+# desktop opens on, a program under Wine with its window found, the DPI Wine gives programs, and
+# the probe of the window's place. The test sets here (this folder), loader and prefix.
 stop_wine() {
   stop_program_and_xvfb
+  [ -n "${dpi_set:-}" ] && set_dpi "$default_dpi"
   WINEPREFIX=$prefix wineserver -k 2>/dev/null
 }
+
+# Sets the DPI (LogPixels) of the programs Wine starts from now on; the prefix is back at 96 when
+# the test ends.
+default_dpi=96
+set_dpi() {
+  "$here/wine.sh" "$loader" "$prefix" reg add 'HKCU\Control Panel\Desktop' /v LogPixels \
+    /t REG_DWORD /d "$1" /f >/dev/null || fail "cannot set LogPixels to $1"
+  dpi_set=1
+}
+
+# Runs tests' win32_probe.exe (the test sets probe) on the program's window: "place" or
+# "end-session".
+run_probe() { "$here/wine.sh" "$loader" "$prefix" "$probe" "$1"; }
 
 start_wine_display() {
   trap stop_wine EXIT

@@ -1,0 +1,29 @@
+// The window's size and place on a monitor: the draw screen shown at a whole-number scale for the
+// monitor's DPI, the window centred on the monitor's work area.
+#pragma once
+
+#include <windows.h>
+
+struct WindowLayout {
+  int scale;    // each draw-screen pixel is a scale x scale block of screen pixels
+  RECT window;  // the whole window, frame included, in screen coordinates
+};
+
+// The largest whole number k <= dpi / 96 at which a client area of client * k plus the frame's
+// extra fits the work area; at least 1.
+int ChooseScale(int dpi, SIZE client, SIZE frame_extra, SIZE work);
+// The top-left corner that centres a window of this size on the work area. A window larger than
+// the work area keeps its top-left corner, and so its caption, on it.
+POINT CentredPosition(const RECT& work, SIZE window);
+
+// The window's DPI: its monitor's where Windows has per-monitor DPI, else the system's.
+int WindowDpi(HWND window);
+// The work area of the monitor under the mouse pointer (the primary monitor's if there is none).
+HMONITOR MonitorUnderPointer();
+RECT WorkArea(HMONITOR monitor);
+// ChooseScale for the monitor's work area and the frame of this style at this DPI.
+int ScaleOnMonitor(HMONITOR monitor, int dpi, SIZE client, DWORD style);
+// The scale and the window, centred on the monitor's work area, for a client of client * scale.
+WindowLayout CentredLayout(HMONITOR monitor, int dpi, SIZE client, DWORD style);
+// The size of the window, frame included, for a client of client * scale at this DPI.
+SIZE WindowSize(SIZE client, int scale, DWORD style, int dpi);

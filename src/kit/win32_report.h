@@ -1,0 +1,13 @@
+// Why the kit cannot start, told where the user sees it.
+#pragma once
+
+#include <string>
+
+#include "kit/platform.h"
+
+// The start-up failure's line, unchanged. When the program has no standard error for StartKit to
+// print it to, as when started from Explorer or a shortcut, it is first shown in a message box
+// titled `caption`, and this returns once the user has closed the box.
+StartError ShownToUser(const StartError& why, const std::wstring& caption);
+// Whether the standard error handle leads somewhere: a console, a pipe or a file.
+bool HasStandardError();
