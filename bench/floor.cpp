@@ -4,36 +4,18 @@
 // and it then prints its frame-interval statistics.
 #include <SDL.h>
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "kit/frame_stats.h"
 #include "lattice.h"
+#include "pacing.h"
 
 namespace {
 
-constexpr int64_t kNsPerSecond = 1000000000;
-constexpr int kRefreshRate = 60;
-constexpr int64_t kFrameNs = kNsPerSecond / kRefreshRate;
 constexpr char kTitle[] = "floor";
-
-int64_t NowNs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return int64_t{now.tv_sec} * kNsPerSecond + now.tv_nsec;
-}
-
-void SleepUntilNs(int64_t deadline_ns) {
-  timespec until{};
-  until.tv_sec = static_cast<time_t>(deadline_ns / kNsPerSecond);
-  until.tv_nsec = static_cast<long>(deadline_ns % kNsPerSecond);
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-  }
-}
 
 // False once Escape is pressed or the window is closed.
 bool PumpEvents() {

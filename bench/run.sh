@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds corvantis, its frame-statistics variant, the floor program and the frame benchmark into
 # build-bench*/, then measures corvantis against the floor side by side under an Xvfb of its own
-# and prints one table with ratios; then the Wayland row, on a headless sway beside the same Xvfb.
+# and prints one table with ratios; then the Wayland row, on a headless sway beside the same Xvfb;
+# then the message pump against the limit loop (bench/limit_loop.cpp) on both.
 # A few minutes; never part of the tests.
 #
 #   bash bench/run.sh [--rounds N] [--long] [--wine] [--depths]
@@ -17,6 +18,8 @@ source scripts/common.sh
 BENCH_PACKAGES=(libbenchmark-dev valgrind python3-xlib xvfb xauth)
 # The Wayland row: a headless sway and grim, as the Wayland tests use them.
 BENCH_PACKAGES+=(sway grim)
+# The pump's system calls a frame.
+BENCH_PACKAGES+=(strace)
 
 rounds=3
 measure_args=()
@@ -100,3 +103,7 @@ echo "== Side by side on Xvfb $DISPLAY"
 
 echo "== Wayland on a headless sway of its own, beside X11 on Xvfb $DISPLAY"
 /usr/bin/python3 bench/wayland_measure.py --corvantis build-bench/corvantis --rounds "$rounds"
+
+echo "== The message pump against the limit loop, on Xvfb $DISPLAY and a headless sway"
+/usr/bin/python3 bench/pump_measure.py --corvantis build-bench/corvantis \
+  --limit-loop build-bench/bench/limit_loop --floor build-bench/bench/floor --rounds "$rounds"

@@ -12,6 +12,8 @@ TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth 
 # The end-to-end suite, valgrind and the raster fuzzer (libFuzzer's runtime is only recommended by
 # clang, so it is named here).
 TEST_PACKAGES+=(python3-xlib strace valgrind clang libclang-rt-14-dev)
+# A window manager for the X11 cases that minimise the window (xdotool windowminimize).
+TEST_PACKAGES+=(openbox)
 # The keyboard cases set X layouts and options with setxkbmap; the key table's unit test compiles
 # US keymaps from xkeyboard-config's files.
 TEST_PACKAGES+=(x11-xkb-utils xkb-data)

@@ -1,4 +1,4 @@
-// Draws the program's icon, the white lattice on black, with the kit's own raster, and writes it as
+// Writes the program's icon, the white lattice on black that the kit draws (src/kit/icon.cpp), as
 // PNGs, an SVG and a Windows .ico into the directory named on the command line.
 //
 // Usage: make_icons OUTPUT_DIRECTORY. The files are committed beside this source; a test checks
@@ -12,43 +12,19 @@
 #include <string>
 #include <vector>
 
+#include "kit/icon.h"
 #include "kit/raster.h"
 
 namespace {
 
-// A lattice drawn edge to edge: `cells` cells a side, lines `thickness` pixels wide every `pitch`
-// pixels, the last line on the far edge. A lattice in proportion to the window's would be a white
-// square at 16 pixels, so there are two designs, each scaled by whole pixels: 3 x 3 cells up to 48
-// pixels and 9 x 9 cells (every third line of which is the small design) from 64, lines a fifth and
-// a seventh of the pitch.
-struct LatticeDesign {
-  int size;
-  int cells;
-  int thickness;
-  int pitch() const { return (size - thickness) / cells; }
-};
-
-constexpr std::array<LatticeDesign, 9> kDesigns = {{
-    {16, 3, 1},
-    {20, 3, 2},
-    {24, 3, 3},
-    {32, 3, 2},
-    {40, 3, 4},
-    {48, 3, 3},
-    {64, 9, 1},
-    {128, 9, 2},
-    {256, 9, 4},
-}};
 // The SVG is the largest design, scalable.
-constexpr LatticeDesign kScalableDesign = kDesigns.back();
+constexpr IconDesign kScalableDesign = kIconDesigns.back();
 // The sizes the .ico holds: Windows' small and large icons at 100, 125, 150 and 200 % and
 // Explorer's largest, so that Windows never resamples one. The largest is stored as PNG, the
 // others as bitmaps.
 constexpr std::array<int, 8> kIcoSizes = {16, 20, 24, 32, 40, 48, 64, 256};
 constexpr int kIcoPngFromSize = 256;
 
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kBlack = 0x000000;
 constexpr int kZlibLevel = 9;
 
 using Bytes = std::vector<uint8_t>;
@@ -56,26 +32,6 @@ using Bytes = std::vector<uint8_t>;
 uint32_t PixelAt(const DrawScreen& screen, int x, int y) {
   return screen
       .pixels[static_cast<size_t>(y) * static_cast<size_t>(screen.width) + static_cast<size_t>(x)];
-}
-
-bool DesignFits(const LatticeDesign& design) {
-  return design.pitch() * design.cells + design.thickness == design.size;
-}
-
-DrawScreen DrawLattice(const LatticeDesign& design) {
-  DrawScreen screen;
-  ResizeDrawScreen(screen, design.size, design.size);
-  FillDrawScreen(screen, kBlack);
-  // The raster widens a line to -(t-1)/2 .. t/2 around its centre: centring at offset (t-1)/2
-  // puts line k on pixels k*pitch .. k*pitch + t - 1.
-  const int centre = (design.thickness - 1) / 2;
-  const int last = design.size - 1;
-  for (int k = 0; k <= design.cells; ++k) {
-    const int at = k * design.pitch() + centre;
-    RasterLine(screen, 0, at, last, at, kWhite, design.thickness);
-    RasterLine(screen, at, 0, at, last, kWhite, design.thickness);
-  }
-  return screen;
 }
 
 void AppendBigEndian32(Bytes& out, uint32_t value) {
@@ -199,7 +155,7 @@ std::string SvgRect(int x, int y, int width, int height, const char* fill) {
 }
 
 // The black square and one rectangle per line, in the same places as the raster's pixels.
-std::string EncodeSvg(const LatticeDesign& design) {
+std::string EncodeSvg(const IconDesign& design) {
   const std::string size = std::to_string(design.size);
   std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"";
   svg += size;
@@ -242,12 +198,12 @@ int main(int argc, char** argv) {
   const std::string directory = argv[1];
   std::vector<DrawScreen> ico_screens;
   bool written = true;
-  for (const LatticeDesign& design : kDesigns) {
-    if (!DesignFits(design)) {
+  for (const IconDesign& design : kIconDesigns) {
+    if (!IconDesignFits(design)) {
       std::fprintf(stderr, "make_icons: the %d-pixel lattice does not fit its size\n", design.size);
       return 1;
     }
-    const DrawScreen screen = DrawLattice(design);
+    const DrawScreen screen = DrawIcon(design);
     written = WriteFile(directory + "/corvantis-" + std::to_string(design.size) + ".png",
                         EncodePng(screen)) &&
               written;

@@ -7,7 +7,12 @@
 // list in which "wayland" is the kit's Wayland window and "x11" the X11 path, and the names the kit
 // has no window for are passed over.
 //
+// DESKTOP_STARTUP_ID, the launcher's startup notification, is read and taken out of the
+// environment here, so that no program this one starts inherits it, and handed to the X11 window.
+//
+#include <fcntl.h>
 #include <strings.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -124,17 +129,35 @@ StartError OpenWaylandWindow(const KitSettings& settings) {
   return WlOpenWindow(settings, display_name, DesktopSettings());
 }
 
+// The launcher's startup notification ID, taken out of the environment; empty when there is none.
+std::string TakeStartupId() {
+  const char* variable = "DESKTOP_STARTUP_ID";
+  const char* value = Setting(variable);
+  std::string id = value != nullptr ? value : "";
+  unsetenv(variable);
+  return id;
+}
+
 // --- quit signals -------------------------------------------------------------------------------
 
 // SIGTERM and SIGINT become a quit request at the next pump, so the program ends as when its
-// window is closed.
+// window is closed. A pump that waits while the window is hidden also watches the read end of a
+// pipe the handler writes to, so a signal that comes just before the wait still ends it.
 volatile sig_atomic_t g_quit_signal = 0;
+int g_quit_pipe[2] = {-1, -1};
 struct sigaction g_old_term {};
 struct sigaction g_old_int {};
 
-void OnQuitSignal(int /*signal*/) { g_quit_signal = 1; }
+void OnQuitSignal(int /*signal*/) {
+  g_quit_signal = 1;
+  const int saved_errno = errno;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(g_quit_pipe[1], &byte, 1);  // full: one is there
+  errno = saved_errno;
+}
 
 void CatchQuitSignals() {
+  if (pipe2(g_quit_pipe, O_CLOEXEC | O_NONBLOCK) != 0) g_quit_pipe[0] = g_quit_pipe[1] = -1;
   struct sigaction action {};
   action.sa_handler = OnQuitSignal;
   sigemptyset(&action.sa_mask);
@@ -145,20 +168,26 @@ void CatchQuitSignals() {
 void RestoreQuitSignals() {
   sigaction(SIGTERM, &g_old_term, nullptr);
   sigaction(SIGINT, &g_old_int, nullptr);
+  for (int& end : g_quit_pipe) {
+    if (end >= 0) close(end);
+    end = -1;
+  }
   g_quit_signal = 0;
 }
 
-StartError OpenWindowOn(WindowSystem system, const KitSettings& settings) {
+StartError OpenWindowOn(WindowSystem system, const KitSettings& settings,
+                        const std::string& startup_id) {
   if (system == WindowSystem::kWayland) return OpenWaylandWindow(settings);
-  return X11OpenWindow(settings, Setting("DISPLAY"));
+  return X11OpenWindow(settings, Setting("DISPLAY"), startup_id);
 }
 
 }  // namespace
 
 StartError PlatformOpenWindow(const KitSettings& settings) {
   StartError why;
+  const std::string startup_id = TakeStartupId();
   for (WindowSystem system : SystemsToTry(why)) {
-    const StartError failed = OpenWindowOn(system, settings);
+    const StartError failed = OpenWindowOn(system, settings, startup_id);
     if (failed.empty()) {
       g_system = system;
       CatchQuitSignals();
@@ -180,7 +209,7 @@ void PlatformCloseWindow() {
 // been woken by the signal itself.
 void PlatformPumpEvents() {
   if (g_system == WindowSystem::kWayland) WlPumpEvents();
-  if (g_system == WindowSystem::kX11) X11PumpEvents();
+  if (g_system == WindowSystem::kX11) X11PumpEvents(g_quit_pipe[0]);
   if (g_quit_signal != 0) KitOnQuitRequest();
 }
 

@@ -1,6 +1,13 @@
 // The X11 side of the Linux platform: one fixed-size window that SDL2 makes on the X server, its
 // events and keys turned into the kit's numbering, its picture put in place by XPutImage
-// (x11_present.cpp), as it is or converted to the window's visual.
+// (x11_present.cpp), as it is or converted to the window's visual; its icon (x11_icon.cpp), its
+// ICCCM name (x11_title.cpp) and its startup notification (x11_startup.cpp).
+//
+// A steady frame asks the kernel once whether the X server sent anything; only then does SDL read
+// its connection (four reads to find it empty) and its queue is drained in batches, where
+// SDL_PollEvent would read the connection again for every event. While the window is hidden
+// (unmapped, minimised, on another desktop) the pump blocks until the X server or a quit signal
+// has something for it, so no frame runs.
 //
 // Needs: SDL2's X11 video driver and an X server of any depth, asked first within a bound
 // (x11_server.cpp). Cannot: run without an X server,
@@ -12,25 +19,39 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <poll.h>
 
 #include <string>
 
 #include "kit/cp932_utf8.h"
 #include "kit/sdl2_keys.h"
+#include "kit/x11_icon.h"
 #include "kit/x11_keys.h"
 #include "kit/x11_present.h"
 #include "kit/x11_server.h"
+#include "kit/x11_startup.h"
+#include "kit/x11_title.h"
 
 namespace {
 
 constexpr const char* kCannotOpen = "cannot open a window";
 constexpr const char* kNoPicture = "cannot show the window's picture";
+// SDL's events are taken from its queue this many at a time.
+constexpr int kEventBatch = 16;
+// SDL's pump also does timed work of its own (the screensaver kept off every 30 s): it runs at
+// least this often, events or not.
+constexpr Uint64 kSdlPumpPeriodMs = 1000;
 
 SDL_Window* g_window = nullptr;
 X11Presenter g_x11;
 std::string g_display_name;  // for the line that says the server was lost
 // Keys come from the raw X events (x11_keys.cpp) where the server names its keys, else from SDL.
 bool g_raw_keys = false;
+// When SDL's pump last ran, and whether it must run at the next frame whatever the socket says:
+// while a large image was being written, Xlib may have read events off the socket into its own
+// buffers, where a look at the socket does not see them.
+Uint64 g_sdl_pumped_ms = 0;
+bool g_sdl_pump_due = true;
 
 // Once the window is open, a lost server or an X error ends the process with one line, as Xlib's
 // own handlers would, but the same line and status as on Wayland.
@@ -67,11 +88,18 @@ void AskForAVisualTheScreenShows(const X11Screen& screen) {
   SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(screen.visual).c_str());
 }
 
-SDL_Window* CreateHiddenWindow(const KitSettings& settings) {
-  const std::string title = Cp932ToUtf8(settings.title_cp932);
+SDL_Window* CreateHiddenWindow(const std::string& title, const KitSettings& settings) {
   const Uint32 flags = SDL_WINDOW_HIDDEN | (settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN);
   return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                           settings.width, settings.height, flags);
+}
+
+// What the window manager reads before the window is mapped: its icon, its ICCCM name, and the
+// launch it belongs to.
+void DescribeWindow(const std::string& title, const std::string& startup_id) {
+  SetX11WindowIcon(g_x11.display, g_x11.window);
+  SetX11WmName(g_x11.display, g_x11.window, title);
+  if (!startup_id.empty()) SetX11StartupId(g_x11.display, g_x11.window, startup_id);
 }
 
 // The presenter on the window's own display connection.
@@ -89,7 +117,8 @@ StartError PreparePresenting(SDL_Window* window, const KitSettings& settings) {
   return StartFailure(kNoPicture, why);
 }
 
-StartError OpenAll(const KitSettings& settings, const char* display_name) {
+StartError OpenAll(const KitSettings& settings, const char* display_name,
+                   const std::string& startup_id) {
   X11Screen screen;
   if (StartError why = AskX11Server(display_name, kAnswerTimeoutNs, screen); !why.empty()) {
     return why;
@@ -97,17 +126,20 @@ StartError OpenAll(const KitSettings& settings, const char* display_name) {
   if (StartError why = StartVideo(display_name); !why.empty()) return why;
   SDL_StopTextInput();  // key codes are all the kit reads; no input method needed
   AskForAVisualTheScreenShows(screen);
-  g_window = CreateHiddenWindow(settings);
+  const std::string title = Cp932ToUtf8(settings.title_cp932);
+  g_window = CreateHiddenWindow(title, settings);
   if (g_window == nullptr) return StartFailure(kCannotOpen, SDL_GetError());
   if (StartError why = PreparePresenting(g_window, settings); !why.empty()) return why;
   g_raw_keys = X11ReadKeyNames(g_x11.display);
   SDL_EventState(SDL_SYSWMEVENT, g_raw_keys ? SDL_ENABLE : SDL_DISABLE);
   if (!g_raw_keys) KitLog("keys", "the X server names no keys: SDL's scan codes");
+  DescribeWindow(title, startup_id);
   return {};
 }
 
 // Touches no Xlib global: a connection left waiting on an unanswering server holds their lock.
 void CloseAll() {
+  g_sdl_pump_due = true;
   CloseX11Presenter(g_x11);
   if (g_window != nullptr) SDL_DestroyWindow(g_window);
   g_window = nullptr;
@@ -115,11 +147,12 @@ void CloseAll() {
   SDL_Quit();
 }
 
-void HandleWindowEvent(const SDL_WindowEvent& event) {
+// True for a close request.
+bool HandleWindowEvent(const SDL_WindowEvent& event) {
   switch (event.event) {
     case SDL_WINDOWEVENT_CLOSE:
       KitOnQuitRequest();
-      break;
+      return true;
     case SDL_WINDOWEVENT_FOCUS_LOST:  // SDL releases keys itself too; the kit does not count on it
       KitOnFocusLost();
       break;
@@ -131,19 +164,88 @@ void HandleWindowEvent(const SDL_WindowEvent& event) {
     default:
       break;
   }
+  return false;
+}
+
+// True for a close request.
+bool HandleEvent(const SDL_Event& event) {
+  switch (event.type) {
+    case SDL_QUIT:
+      KitOnQuitRequest();
+      return true;
+    case SDL_WINDOWEVENT:
+      return HandleWindowEvent(event.window);
+    case SDL_SYSWMEVENT:  // valid until the next SDL_PeepEvents: the batch is handled first
+      X11HandleKeyEvent(event.syswm.msg->msg.x11.event);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      if (g_raw_keys) break;
+      KitOnKey(DirectInputFromSdlScancode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+// Everything the X server has sent, read once and handled in order. True when it held a close
+// request.
+bool HandlePendingEvents() {
+  SDL_PumpEvents();
+  g_sdl_pumped_ms = SDL_GetTicks64();
+  g_sdl_pump_due = false;
+  bool close_requested = false;
+  SDL_Event events[kEventBatch];
+  int count = 0;
+  while ((count = SDL_PeepEvents(events, kEventBatch, SDL_GETEVENT, SDL_FIRSTEVENT,
+                                 SDL_LASTEVENT)) > 0) {
+    for (int i = 0; i < count; ++i) close_requested = HandleEvent(events[i]) || close_requested;
+  }
+  return close_requested;
+}
+
+// Whether SDL's pump has anything to do: events Xlib already holds, bytes on the socket (the one
+// system call of a steady frame), or a pump due.
+bool SdlPumpNeeded() {
+  if (XEventsQueued(g_x11.display, QueuedAlready) > 0 || g_sdl_pump_due ||
+      SDL_GetTicks64() - g_sdl_pumped_ms >= kSdlPumpPeriodMs) {
+    return true;
+  }
+  pollfd server = {ConnectionNumber(g_x11.display), POLLIN, 0};
+  return poll(&server, 1, 0) != 0;
+}
+
+// SDL's own record of the window's state, kept from the X events it has handled: unmapped or
+// _NET_WM_STATE_HIDDEN is hidden, and minimised too.
+bool WindowHidden() {
+  return (SDL_GetWindowFlags(g_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
+}
+
+// Blocks until the X connection has something to read or `wake_fd` is readable. False when
+// woken by the latter or by a signal: a quit signal for the platform to report. XPending first
+// flushes and takes in what Xlib read while SDL waited for a reply, which the socket no longer
+// shows.
+bool WaitForServer(int wake_fd) {
+  if (XPending(g_x11.display) > 0) return true;
+  pollfd watched[] = {{ConnectionNumber(g_x11.display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  if (poll(watched, 2, -1) < 0) return false;
+  return watched[1].revents == 0;
 }
 
 }  // namespace
 
-StartError X11OpenWindow(const KitSettings& settings, const char* display_name) {
-  if (StartError why = OpenAll(settings, display_name); !why.empty()) {
+StartError X11OpenWindow(const KitSettings& settings, const char* display_name,
+                         const std::string& startup_id) {
+  if (StartError why = OpenAll(settings, display_name, startup_id); !why.empty()) {
     CloseAll();
     return why;
   }
   g_display_name = display_name;
   XSetIOErrorHandler(OnConnectionLost);
   XSetErrorHandler(OnXError);
-  SDL_ShowWindow(g_window);
+  SDL_ShowWindow(g_window);  // returns once the window is mapped
+  if (!startup_id.empty()) SendX11StartupComplete(g_x11.display, g_x11.window, startup_id);
   KitLog("presenting with", g_x11.image == nullptr ? "XPutImage of the draw screen"
                                                    : "XPutImage of a converted image");
   return {};
@@ -155,28 +257,17 @@ void X11CloseWindow() {
   CloseAll();
 }
 
-void X11PumpEvents() {
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) {
-    switch (event.type) {
-      case SDL_QUIT:
-        KitOnQuitRequest();
-        break;
-      case SDL_WINDOWEVENT:
-        HandleWindowEvent(event.window);
-        break;
-      case SDL_SYSWMEVENT:
-        X11HandleKeyEvent(event.syswm.msg->msg.x11.event);
-        break;
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        if (g_raw_keys) break;
-        KitOnKey(DirectInputFromSdlScancode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
-        break;
-      default:
-        break;
-    }
+void X11PumpEvents(int wake_fd) {
+  bool close_requested = SdlPumpNeeded() && HandlePendingEvents();
+  // Hidden, the window needs no frame: the wait returns for the events that show it again, a
+  // close request (from a task bar, say) or a quit signal. The pacer, finding its deadline past,
+  // starts its schedule again from the next frame.
+  while (WindowHidden() && !close_requested && WaitForServer(wake_fd)) {
+    close_requested = HandlePendingEvents();
   }
 }
 
-void X11Present(const DrawScreen& screen) { PresentX11(g_x11, screen); }
+void X11Present(const DrawScreen& screen) {
+  PresentX11(g_x11, screen);
+  g_sdl_pump_due = true;
+}

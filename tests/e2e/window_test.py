@@ -1,12 +1,20 @@
 #!/usr/bin/python3
-# The real window in an Xvfb: its title, its client size, the lattice pixel for pixel, and the
-# lattice coming back when a window that covered part of it goes away.
+# The real window in an Xvfb: its title (as _NET_WM_NAME and as the ICCCM WM_NAME), its icon, its
+# client size, the lattice pixel for pixel, and the lattice coming back when a window that covered
+# part of it goes away.
+import os
+import subprocess
 import sys
 import time
 
 import harness as h
 import xharness as x
-from Xlib import X
+from Xlib import X, Xatom
+
+ICONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "packaging", "icons")
+WINDOW_ICON_SIZES = (16, 32, 48)
+# The packaged icon the window's own must equal, pixel for pixel.
+COMPARED_ICON_SIZE = 32
 
 # Over the lattice's lower-right corner and both bands it never draws on.
 COVER_X, COVER_Y, COVER_WIDTH, COVER_HEIGHT = 560, 480, 240, 120
@@ -25,6 +33,55 @@ def with_window(options, check_window):
 
 def title(options):
     with_window(options, lambda d, window: x.expect_title(d, window))
+
+
+def wm_name(options):
+    """WM_NAME read as a tool that knows only the ICCCM name reads it: xprop decodes the property
+    by its type (COMPOUND_TEXT, STRING, ...) into the locale's encoding."""
+    def check(d, window):
+        prop = window.get_full_property(Xatom.WM_NAME, X.AnyPropertyType)
+        h.check(prop is not None, "no WM_NAME")
+        print(f"WM_NAME is {d.get_atom_name(prop.property_type)}: {bytes(prop.value)!r}")
+        shown = subprocess.run(["xprop", "-id", str(window.id), "-notype", "WM_NAME"],
+                               env=x.program_env(d.get_display_name(), LC_ALL="C.UTF-8"),
+                               capture_output=True, check=True, timeout=10).stdout.decode()
+        expected = f'WM_NAME = "{h.TITLE}"'
+        h.check(shown.strip() == expected, f"xprop shows {shown.strip()!r}, not {expected!r}")
+
+    with_window(options, check)
+
+
+def window_icons(d, window):
+    """_NET_WM_ICON as {size: 0xRRGGBB pixels}, every pixel checked opaque."""
+    prop = window.get_full_property(d.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
+    h.check(prop is not None, "no _NET_WM_ICON")
+    words, icons = list(prop.value), {}
+    while words:
+        h.check(len(words) >= 2, "a truncated _NET_WM_ICON")
+        width, height = words[0], words[1]
+        pixels = words[2:2 + width * height]
+        h.check(width == height and len(pixels) == width * height,
+                f"a {width}x{height} icon with {len(pixels)} pixels")
+        h.check(all(p >> 24 == 0xFF for p in pixels), f"the {width}-pixel icon is not opaque")
+        icons[width] = [p & 0xFFFFFF for p in pixels]
+        words = words[2 + width * height:]
+    return icons
+
+
+def icon(options):
+    def check(d, window):
+        icons = window_icons(d, window)
+        h.check(sorted(icons) == list(WINDOW_ICON_SIZES),
+                f"icons of {sorted(icons)} pixels, not {list(WINDOW_ICON_SIZES)}")
+        path = os.path.join(ICONS, f"corvantis-{COMPARED_ICON_SIZE}.png")
+        with open(path, "rb") as f:
+            packaged, width = h.read_png(f.read())
+        h.check(width == COMPARED_ICON_SIZE, f"{path} is {width} pixels wide")
+        wrong = sum(1 for a, b in zip(icons[COMPARED_ICON_SIZE], packaged) if a != b)
+        h.check(wrong == 0, f"{wrong} pixels of the window's {COMPARED_ICON_SIZE}-pixel icon "
+                            f"differ from {path}")
+
+    with_window(options, check)
 
 
 def client_size(options):
@@ -66,7 +123,8 @@ def covered(options):
     with_window(options, check)
 
 
-CASES = {"title": title, "client_size": client_size, "lattice": lattice, "covered": covered}
+CASES = {"title": title, "wm_name": wm_name, "icon": icon, "client_size": client_size,
+         "lattice": lattice, "covered": covered}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "The real window in an Xvfb."))

@@ -2,6 +2,7 @@
 # environment on it, its window found and captured at any depth, its title, and keys and a close
 # request sent to it. harness.py holds what every window system shares. Runs under Debian's
 # /usr/bin/python3, which has python3-xlib.
+import contextlib
 import os
 import random
 import struct
@@ -182,3 +183,42 @@ def send_close_request(d, window):
                                    data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(message, event_mask=X.NoEventMask)
     d.flush()
+
+
+@contextlib.contextmanager
+def window_manager(display_name, seconds=h.START_SECONDS):
+    """openbox on the display for the block, once it manages the screen (it has set
+    _NET_SUPPORTING_WM_CHECK on the root window)."""
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=program_env(display_name),
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        d = connect(display_name)
+        check_atom = d.intern_atom("_NET_SUPPORTING_WM_CHECK")
+        deadline = time.monotonic() + seconds
+        while d.screen().root.get_full_property(check_atom, X.AnyPropertyType) is None:
+            h.check(wm.poll() is None, f"openbox ended with status {wm.returncode}")
+            h.check(time.monotonic() < deadline, f"openbox did not start within {seconds} s")
+            time.sleep(0.05)
+        d.close()
+        yield
+    finally:
+        h.stop(wm)
+
+
+def managed_window(d, program, seconds=h.START_SECONDS):
+    """The program's own window under a window manager, which reparents it: the client of
+    _NET_CLIENT_LIST whose _NET_WM_PID is the program's, once it is viewable."""
+    clients, pid_atom = d.intern_atom("_NET_CLIENT_LIST"), d.intern_atom("_NET_WM_PID")
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        h.check(program.running(), f"exited with {program.process.returncode} before showing a "
+                                   f"window:\n{program.stderr()}")
+        listed = d.screen().root.get_full_property(clients, X.AnyPropertyType)
+        for window_id in (listed.value if listed else []):
+            window = d.create_resource_object("window", window_id)
+            pid = window.get_full_property(pid_atom, X.AnyPropertyType)
+            if (pid is not None and pid.value[0] == program.process.pid
+                    and window.get_attributes().map_state == X.IsViewable):
+                return window
+        time.sleep(0.02)
+    raise h.CaseFailure(f"no managed window within {seconds} s")

@@ -1,9 +1,11 @@
-// Preloaded into corvantis by the valgrind and pacing runs to count its message pumps, one a frame,
-// on either window system. On X11 each pump polls SDL until the queue is empty, so the polls that
-// find it empty are one per pump. On Wayland the kit's pump dispatches the pending events once;
-// libdecor's plugin dispatches too, so only the calls made from the program itself count. The
-// count is kept in the file PUMP_COUNT_FILE names, for the test to read while the program runs.
-#include <SDL.h>
+// Preloaded into corvantis by the valgrind, pacing and hidden-window runs to count its message
+// pumps, one a frame, on either window system; a pump that waits while the window is hidden counts
+// once. On X11 each pump asks Xlib once whether it holds events (XEventsQueued) before looking at
+// the socket; SDL asks too, so only the calls made from the program itself count. On Wayland the
+// kit's pump dispatches the pending events once; libdecor's plugin dispatches too, so again only
+// the program's own calls count. The count is kept in the file PUMP_COUNT_FILE names, for the test
+// to read while the program runs.
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -17,7 +19,7 @@ struct wl_display;
 
 namespace {
 
-using PollEventFunction = int (*)(SDL_Event*);
+using EventsQueuedFunction = int (*)(Display*, int);
 using DispatchPendingFunction = int (*)(wl_display*);
 
 long g_pumps = 0;
@@ -73,17 +75,16 @@ bool InProgram(const void* address) {
 
 }  // namespace
 
-extern "C" int SDL_PollEvent(SDL_Event* event) {
-  static const auto real_poll =
-      reinterpret_cast<PollEventFunction>(dlsym(RTLD_NEXT, "SDL_PollEvent"));
-  const int result = real_poll(event);
-  if (result == 0) KeepCount(++g_pumps);
-  return result;
+extern "C" int XEventsQueued(Display* display, int mode) {
+  static const auto real_queued =
+      reinterpret_cast<EventsQueuedFunction>(dlsym(RTLD_NEXT, "XEventsQueued"));
+  if (InProgram(__builtin_return_address(0))) KeepCount(++g_pumps);
+  return real_queued(display, mode);
 }
 
 extern "C" int wl_display_dispatch_pending(wl_display* display) {
-  static const auto real_dispatch = reinterpret_cast<DispatchPendingFunction>(
-      dlsym(RTLD_NEXT, "wl_display_dispatch_pending"));
+  static const auto real_dispatch =
+      reinterpret_cast<DispatchPendingFunction>(dlsym(RTLD_NEXT, "wl_display_dispatch_pending"));
   if (InProgram(__builtin_return_address(0))) KeepCount(++g_pumps);
   return real_dispatch(display);
 }

@@ -1,0 +1,98 @@
+#!/usr/bin/python3
+# A hidden window runs no frames: unmapped, or minimised by a window manager (openbox), the program
+# waits without waking until it is shown again, then shows the lattice and ends on Escape; a quit
+# signal or a close request still ends it while it waits. Built without sanitizers, with the pump
+# counter preloaded to count frames.
+import contextlib
+import functools
+import os
+import signal
+import sys
+import time
+import types
+
+import harness as h
+import xharness as x
+from pacing_test import voluntary_switches
+
+# Long enough for 120 frames had it kept running.
+HIDDEN_SECONDS = 2
+# The hide reaching the program, and a frame or two it may still run before it sees it.
+SETTLE_SECONDS = 0.5
+# Waking at 60 Hz would make 120 switches in those 2 s; the wait itself makes none.
+MAX_HIDDEN_SWITCHES = 5
+SHOWN_FRAMES = 10
+
+
+def ways_to_hide(window_manager):
+    """(hide, show) as xdotool commands: unmapped by hand without a window manager, minimised
+    (iconified: unmapped, _NET_WM_STATE_HIDDEN) and activated again with one."""
+    if window_manager:
+        return "windowminimize", "windowactivate"
+    return "windowunmap", "windowmap"
+
+
+def hidden_window(options, window_manager, end):
+    """Starts the program, hides its window and expects no frame and almost no wake-up while it
+    stays hidden; then `end` ends it with status 0."""
+    os.makedirs(options.artifacts, exist_ok=True)
+    counter = h.PumpCounter(h.pump_counter_library(options),
+                            os.path.join(options.artifacts, f"{options.case}-pumps"))
+    hide, show = ways_to_hide(window_manager)
+    with x.xvfb() as name:
+        with x.window_manager(name) if window_manager else contextlib.nullcontext():
+            env = x.program_env(name, **counter.env_changes())
+            with h.running([options.program], env) as program:
+                d = x.connect(name)
+                window = (x.managed_window(d, program) if window_manager
+                          else x.wait_for_window(d, program))
+                x.wait_for_first_frame(d, window)
+                x.xdotool(name, hide, "--sync", str(window.id))
+                time.sleep(SETTLE_SECONDS)
+                frames, switches = counter.pumps(), voluntary_switches(program.process.pid)
+                time.sleep(HIDDEN_SECONDS)
+                frames = counter.pumps() - frames
+                switches = voluntary_switches(program.process.pid) - switches
+                print(f"hidden ({hide}) for {HIDDEN_SECONDS} s: {frames} frames, {switches} "
+                      "voluntary context switches")
+                h.check(program.running(), f"ended while hidden: {program.process.returncode}")
+                h.check(frames == 0, f"{frames} frames ran while the window was hidden")
+                h.check(switches <= MAX_HIDDEN_SWITCHES,
+                        f"{switches} wake-ups in {HIDDEN_SECONDS} s while hidden")
+                run = types.SimpleNamespace(options=options, name=name, d=d, window=window,
+                                            program=program, show=show, counter=counter)
+                h.expect_clean_exit(program, end(run))
+                d.close()
+
+
+def show_then_escape(run):
+    x.xdotool(run.name, run.show, "--sync", str(run.window.id))
+    # The focus went with the unmapped window; without a window manager nobody gives it back.
+    x.xdotool(run.name, "windowfocus", "--sync", str(run.window.id))
+    run.counter.wait_for_frames(run.program, SHOWN_FRAMES, h.EXIT_SECONDS)
+    h.expect_lattice(x.capture(run.d, run.window), run.options.artifacts, "shown-again")
+    x.press_escape(run.name, run.window)
+    return "Escape once shown again"
+
+
+def terminate(run):
+    run.program.process.send_signal(signal.SIGTERM)
+    return "SIGTERM while hidden"
+
+
+def request_close(run):
+    x.send_close_request(run.d, run.window)
+    return "WM_DELETE_WINDOW while hidden"
+
+CASES = {
+    "hidden_unmapped": functools.partial(hidden_window, window_manager=False,
+                                         end=show_then_escape),
+    "hidden_minimised": functools.partial(hidden_window, window_manager=True,
+                                          end=show_then_escape),
+    "hidden_sigterm": functools.partial(hidden_window, window_manager=False, end=terminate),
+    "hidden_close_request": functools.partial(hidden_window, window_manager=True,
+                                              end=request_close),
+}
+
+if __name__ == "__main__":
+    sys.exit(h.run_cases(CASES, "A hidden window runs no frames and still ends as it should."))
