@@ -208,7 +208,7 @@ void PlatformCloseWindow() {
 // The signal flag is read after the window system's pump, which may have waited for events and
 // been woken by the signal itself.
 void PlatformPumpEvents() {
-  if (g_system == WindowSystem::kWayland) WlPumpEvents();
+  if (g_system == WindowSystem::kWayland) WlPumpEvents(g_quit_pipe[0]);
   if (g_system == WindowSystem::kX11) X11PumpEvents(g_quit_pipe[0]);
   if (g_quit_signal != 0) KitOnQuitRequest();
 }

@@ -23,9 +23,9 @@
 #include "kit/win32_decode.h"
 #include "kit/win32_dpi.h"
 #include "kit/win32_icon.h"
+#include "kit/win32_keys.h"
 #include "kit/win32_pacing.h"
 #include "kit/win32_report.h"
-#include "kit/win32_keys.h"
 
 namespace {
 

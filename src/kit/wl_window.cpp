@@ -40,8 +40,11 @@ constexpr uint32_t kWmBaseVersion = 1;
 constexpr uint32_t kSeatVersion = 4;
 constexpr uint32_t kCompositorVersion = 4;  // damage in buffer pixels
 constexpr uint32_t kOutputVersion = 3;      // its scale, and release
-// A frame callback not answered for this long means the compositor shows the window nowhere
-// (another workspace, minimised): the pump then waits for the compositor instead of waking.
+// A frame callback is asked for at most this often: each costs a commit and the compositor's
+// answer, so not every frame. One not answered for kUnseenAfterNs means the compositor shows
+// the window nowhere (another workspace, minimised): the pump then waits for the compositor
+// instead of waking.
+constexpr int64_t kFrameCallbackPeriodNs = 100 * kNsPerMs;
 constexpr int64_t kUnseenAfterNs = 250 * kNsPerMs;
 
 struct Window {
@@ -387,13 +390,16 @@ void AskForFrameCallback() {
   g_wl.frame_asked_ns = PlatformNowNs();
 }
 
-// Blocks until the compositor sends something, or a signal comes (SIGTERM and SIGINT are caught
-// without SA_RESTART, so they end the wait), and reads it. False if the connection failed.
-bool WaitForTheCompositor() {
+// Blocks until the compositor sends something or a quit signal writes to `quit_fd` (a signal
+// just before the wait still leaves its byte there), and reads what came. False if the connection
+// failed.
+bool WaitForTheCompositor(int quit_fd) {
   if (wl_display_flush(g_wl.display) < 0 && errno != EAGAIN) return false;
   if (wl_display_prepare_read(g_wl.display) != 0) return true;
-  pollfd readable = {wl_display_get_fd(g_wl.display), POLLIN, 0};
-  if (poll(&readable, 1, -1) > 0) return wl_display_read_events(g_wl.display) == 0;
+  pollfd ready[] = {{wl_display_get_fd(g_wl.display), POLLIN, 0}, {quit_fd, POLLIN, 0}};
+  if (poll(ready, quit_fd >= 0 ? 2 : 1, -1) > 0 && ready[0].revents != 0) {
+    return wl_display_read_events(g_wl.display) == 0;
+  }
   wl_display_cancel_read(g_wl.display);
   return true;
 }
@@ -440,7 +446,7 @@ void WlCloseWindow() { DestroyAll(); }
 // more of its own): the test suite's pump counter counts frames by it. Each pump keeps one frame
 // callback asked for; while the compositor leaves it unanswered, the window is seen nowhere and
 // the pump waits for the compositor's next event instead of returning at once.
-void WlPumpEvents() {
+void WlPumpEvents(int quit_fd) {
   bool read = true;
   if (g_wl.decor != nullptr) {
     read = libdecor_dispatch(g_wl.decor, 0) >= 0;
@@ -449,10 +455,11 @@ void WlPumpEvents() {
   }
   bool dispatched = wl_display_dispatch_pending(g_wl.display) >= 0;
   if (read && dispatched) {
-    if (g_wl.frame_callback == nullptr) {
+    const int64_t since_asked = PlatformNowNs() - g_wl.frame_asked_ns;
+    if (g_wl.frame_callback == nullptr && since_asked >= kFrameCallbackPeriodNs) {
       AskForFrameCallback();
-    } else if (PlatformNowNs() - g_wl.frame_asked_ns > kUnseenAfterNs) {
-      read = WaitForTheCompositor();
+    } else if (g_wl.frame_callback != nullptr && since_asked > kUnseenAfterNs) {
+      read = WaitForTheCompositor(quit_fd);
       dispatched = wl_display_dispatch_pending(g_wl.display) >= 0;
     }
   }

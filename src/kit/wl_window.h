@@ -20,6 +20,7 @@ StartError WlOpenWindow(const KitSettings& settings, const std::string& display_
                         const WlDesktopSettings& desktop);
 void WlCloseWindow();
 // Handles what the compositor has sent and sends what is queued; blocks only while the compositor
-// shows the window nowhere, until it sends something.
-void WlPumpEvents();
+// shows the window nowhere, until it sends something or `quit_fd` (a quit signal's pipe, or -1)
+// is readable.
+void WlPumpEvents(int quit_fd);
 void WlPresent(const DrawScreen& screen);
