@@ -210,13 +210,13 @@ def read_png(data):
     return pixels, width
 
 
-def expect_lattice(pixels, artifacts, name, width=WIDTH, height=HEIGHT, scale=1, first_row=0):
-    """Fails unless the capture is the picture `lattice` gives exactly, from row `first_row` on;
-    on a mismatch it leaves the capture and a diff (red: wrong pixels, grey: the lattice where
-    right) as PNG files in `artifacts`."""
+def expect_lattice(pixels, artifacts, name, width=WIDTH, height=HEIGHT, scale=1, edge=0):
+    """Fails unless the capture is the picture `lattice` gives exactly, but for its first `edge`
+    rows and columns; on a mismatch it leaves the capture and a diff (red: wrong pixels, grey: the
+    lattice where right) as PNG files in `artifacts`."""
     expected = lattice(width, height, scale)
     wrong = [i for i, (got, want) in enumerate(zip(pixels, expected))
-             if got != want and i >= first_row * width]
+             if got != want and i // width >= edge and i % width >= edge]
     if not wrong:
         return
     os.makedirs(artifacts, exist_ok=True)

@@ -3,7 +3,6 @@
 # entry with StartupNotify=true, the program puts the ID on its window (_NET_STARTUP_ID) and, once
 # the window is mapped, broadcasts "remove" with that ID to the root window, where the launcher
 # listens; started without one, it sends nothing.
-import functools
 import select
 import sys
 import time

@@ -109,21 +109,25 @@ def scaled_on_sway(options):
 
 def scaled_on_weston(options):
     """Weston at scale 2 filters a buffer it has to scale: only one drawn at the output's scale
-    shows as pure 2 x 2 blocks of black and white. The window's first row is left out: libdecor
-    draws its title bar at scale 1, and Weston's filtering of that blends into the row below it."""
+    shows as pure 2 x 2 blocks of black and white. The window's first row and column are left
+    out: libdecor draws its frame at scale 1, and Weston's filtering of it blends into them."""
     width, height = 2 * h.WIDTH, 2 * h.HEIGHT
-    expected = h.lattice(width, height, 2)[width:]
+    expected = h.lattice(width, height, 2)
+
+    def inner(pixels):
+        return [p for i, p in enumerate(pixels) if i >= width and i % width > 0]
+
     with w.weston(options.program, scale=2) as session:
         program = session.start()
         try:
             # A screenshot may catch the window between its first frame and its rescaled one.
             deadline = time.monotonic() + h.START_SECONDS
             pixels = w.weston_lattice(session, program, scale=2)
-            while pixels[width:] != expected and time.monotonic() < deadline:
+            while inner(pixels) != inner(expected) and time.monotonic() < deadline:
                 time.sleep(0.2)
                 pixels = w.weston_lattice(session, program, scale=2)
             h.expect_lattice(pixels, options.artifacts, "wayland-weston-scale2", width, height, 2,
-                             first_row=1)
+                             edge=1)
         finally:
             program.close()
 
