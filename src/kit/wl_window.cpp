@@ -356,10 +356,12 @@ void DestroyAll() {
   g_wl = Window{};
 }
 
-// Reads what the compositor has sent, if anything, without waiting: libwayland reads with
-// MSG_DONTWAIT and takes "nothing yet" as success, so no poll comes first. False if the read
-// failed.
+// Reads what the compositor has sent, if anything, without waiting. A poll of the socket comes
+// first: most frames nothing has come, and the poll costs less than libwayland's read. False if
+// the read failed.
 bool ReadWhatArrived(wl_display* display) {
+  pollfd readable = {wl_display_get_fd(display), POLLIN, 0};
+  if (poll(&readable, 1, 0) <= 0) return true;
   // Fails only while events are queued: those are dispatched next, and the read waits a pump.
   if (wl_display_prepare_read(display) != 0) return true;
   return wl_display_read_events(display) == 0;
