@@ -129,15 +129,6 @@ StartError OpenWaylandWindow(const KitSettings& settings) {
   return WlOpenWindow(settings, display_name, DesktopSettings());
 }
 
-// The launcher's startup notification ID, taken out of the environment; empty when there is none.
-std::string TakeStartupId() {
-  const char* variable = "DESKTOP_STARTUP_ID";
-  const char* value = Setting(variable);
-  std::string id = value != nullptr ? value : "";
-  unsetenv(variable);
-  return id;
-}
-
 // --- quit signals -------------------------------------------------------------------------------
 
 // SIGTERM and SIGINT become a quit request at the next pump, so the program ends as when its
@@ -185,7 +176,8 @@ StartError OpenWindowOn(WindowSystem system, const KitSettings& settings,
 
 StartError PlatformOpenWindow(const KitSettings& settings) {
   StartError why;
-  const std::string startup_id = TakeStartupId();
+  // The launcher's startup notification ID; empty when there is none.
+  const std::string startup_id = TakeSetting("DESKTOP_STARTUP_ID");
   for (WindowSystem system : SystemsToTry(why)) {
     const StartError failed = OpenWindowOn(system, settings, startup_id);
     if (failed.empty()) {

@@ -447,23 +447,20 @@ void WlCloseWindow() { DestroyAll(); }
 // One wl_display_dispatch_pending a pump, made here on both paths (libdecor's plugin may make
 // more of its own): the test suite's pump counter counts frames by it. Each pump keeps one frame
 // callback asked for; while the compositor leaves it unanswered, the window is seen nowhere and
-// the pump waits for the compositor's next event instead of returning at once.
+// the pump waits for the compositor's next event before it dispatches.
 void WlPumpEvents(int quit_fd) {
-  bool read = true;
-  if (g_wl.decor != nullptr) {
-    read = libdecor_dispatch(g_wl.decor, 0) >= 0;
-  } else {
-    read = ReadWhatArrived(g_wl.display);
+  bool read =
+      g_wl.decor != nullptr ? libdecor_dispatch(g_wl.decor, 0) >= 0 : ReadWhatArrived(g_wl.display);
+  const int64_t since_asked = PlatformNowNs() - g_wl.frame_asked_ns;
+  // An answer read just now but not yet dispatched stops the wait at once (the queue is not
+  // empty), so a window that is seen never waits here.
+  if (read && g_wl.frame_callback != nullptr && since_asked > kUnseenAfterNs) {
+    read = WaitForTheCompositor(quit_fd);
   }
-  bool dispatched = wl_display_dispatch_pending(g_wl.display) >= 0;
-  if (read && dispatched) {
-    const int64_t since_asked = PlatformNowNs() - g_wl.frame_asked_ns;
-    if (g_wl.frame_callback == nullptr && since_asked >= kFrameCallbackPeriodNs) {
-      AskForFrameCallback();
-    } else if (g_wl.frame_callback != nullptr && since_asked > kUnseenAfterNs) {
-      read = WaitForTheCompositor(quit_fd);
-      dispatched = wl_display_dispatch_pending(g_wl.display) >= 0;
-    }
+  const bool dispatched = wl_display_dispatch_pending(g_wl.display) >= 0;
+  if (read && dispatched && g_wl.frame_callback == nullptr &&
+      since_asked >= kFrameCallbackPeriodNs) {
+    AskForFrameCallback();
   }
   const bool flushed = wl_display_flush(g_wl.display) >= 0 || errno == EAGAIN;
   if (read && dispatched && flushed && wl_display_get_error(g_wl.display) == 0) return;

@@ -7,7 +7,6 @@ import os
 import random
 import signal
 import sys
-import time
 import types
 
 import harness as h
@@ -22,7 +21,6 @@ OTHER_KEYS = (
        "Alt_L", "Super_L", "Caps_Lock", "minus", "equal", "bracketleft", "semicolon", "comma",
        "period", "slash", "grave", "KP_Enter", "KP_1", "KP_Add", "Pause", "Menu"])
 BURST_EVENTS = 400
-STILL_RUNNING_SECONDS = 0.5
 
 
 def in_window(act, options):
@@ -48,17 +46,11 @@ def tap_escape(run):
     return "the shortest Escape tap"
 
 
-def expect_still_running(program, after):
-    time.sleep(STILL_RUNNING_SECONDS)
-    h.check(program.running(),
-            f"ended with status {program.process.returncode} after {after}:\n{program.stderr()}")
-
-
 def press_other_keys(run):
     x.point_at(run.name, run.window)
     x.xdotool(run.name, "key", "--delay", "20", *[chr(c) for c in range(ord("a"), ord("z") + 1)],
               "Return", "Up", "Down", "Left", "Right")
-    expect_still_running(run.program, "letters, Return and arrows")
+    h.expect_still_running(run.program, "letters, Return and arrows")
     return "Escape after other keys: " + press_escape(run)
 
 
@@ -75,7 +67,7 @@ def send_burst(run):
         else:
             commands += ["key", "--delay", "0", rng.choice(OTHER_KEYS)]
     x.xdotool(run.name, *commands)
-    expect_still_running(run.program, f"{BURST_EVENTS} random keys and pointer moves")
+    h.expect_still_running(run.program, f"{BURST_EVENTS} random keys and pointer moves")
     h.expect_lattice(x.capture(run.d, run.window), run.options.artifacts, "burst")
     return "Escape after a burst: " + press_escape(run)
 

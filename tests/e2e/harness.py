@@ -107,6 +107,28 @@ def expect_clean_exit(program, how):
     check(program.stderr() == "", f"{how}: it printed to stderr:\n{program.stderr()}")
 
 
+def expect_still_running(program, after, seconds=0.5):
+    """Still running `seconds` after something that must not end it."""
+    time.sleep(seconds)
+    check(program.running(),
+          f"ended with status {program.process.returncode} after {after}:\n{program.stderr()}")
+
+
+def expect_end_with_line(program, status, since, seconds, words):
+    """The program ending with `status` within `seconds` of `since` (a time.monotonic() value),
+    nothing on stdout and one line on stderr holding each of `words`."""
+    got = program.wait_exit(seconds + EXIT_SECONDS)
+    seconds_taken = time.monotonic() - since
+    stderr, stdout = program.stderr(), program.stdout()
+    check(got == status, f"exit status {got}, not {status}; stderr:\n{stderr}")
+    check(seconds_taken <= seconds, f"took {seconds_taken:.2f} s to end")
+    lines = stderr.splitlines()
+    check(len(lines) == 1 and stderr.endswith("\n"), f"stderr is not one line:\n{stderr}")
+    check(all(word in lines[0] for word in words), f"the line does not say {words}: {lines[0]!r}")
+    check(stdout == "", f"it printed to stdout: {stdout!r}")
+    print(f"status {got} after {seconds_taken:.2f} s: {lines[0]}")
+
+
 def expect_refusal(command, env, seconds, words):
     """The program refusing to start: status 255 within `seconds`, nothing on stdout and one line
     on stderr holding each of `words`. The sanitized build's exit takes LeakSanitizer's symbolizer
@@ -114,16 +136,7 @@ def expect_refusal(command, env, seconds, words):
     suppressions by library name need no symbols, so the timing stays the program's own."""
     lsan = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "symbolize=0"]))
     with running(command, changed_env(env, LSAN_OPTIONS=lsan)) as program:
-        status = program.wait_exit(seconds + EXIT_SECONDS)
-        seconds_taken = time.monotonic() - program.started
-        stderr, stdout = program.stderr(), program.stdout()
-    check(status == FAIL_STATUS, f"exit status {status}, not {FAIL_STATUS}; stderr:\n{stderr}")
-    check(seconds_taken <= seconds, f"took {seconds_taken:.2f} s to give up")
-    lines = stderr.splitlines()
-    check(len(lines) == 1 and stderr.endswith("\n"), f"stderr is not one line:\n{stderr}")
-    check(all(word in lines[0] for word in words), f"the line does not say {words}: {lines[0]!r}")
-    check(stdout == "", f"it printed to stdout: {stdout!r}")
-    print(f"status {status} after {seconds_taken:.2f} s: {lines[0]}")
+        expect_end_with_line(program, FAIL_STATUS, program.started, seconds, words)
 
 
 # --- the lattice and its pictures ----------------------------------------------------------------

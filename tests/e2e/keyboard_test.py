@@ -22,7 +22,6 @@ KEY_ESC, KEY_CAPSLOCK = 1, 58
 # The letter and digit rows whole (every letter of any layout), Return, space and the arrows.
 OTHER_KEYS = [*range(2, 14), *range(16, 28), *range(30, 42), *range(43, 54), 28, 57,
               103, 105, 106, 108]
-STILL_RUNNING_SECONDS = 0.5
 KEY_PAUSE_SECONDS = 0.005
 
 
@@ -69,12 +68,6 @@ VIRTUAL_ESCAPE = VIRTUAL_SYMBOLS.index("Escape") + 1  # the evdev code it sends
 VIRTUAL_OTHERS = [i + 1 for i, s in enumerate(VIRTUAL_SYMBOLS) if s != "Escape"]
 
 
-def expect_still_running(program, after):
-    time.sleep(STILL_RUNNING_SECONDS)
-    h.check(program.running(),
-            f"ended with status {program.process.returncode} after {after}:\n{program.stderr()}")
-
-
 def expect_end_unprompted(program, how):
     """Ends by itself, within a start-up's time, with 0 and nothing said."""
     program.wait_exit(h.START_SECONDS)
@@ -107,7 +100,7 @@ def on_x11(keyboard, options):
             x.point_at(name, window)
             for code in keyboard.others:
                 x_keys(d, (code, True), (code, False))
-            expect_still_running(program, "keys other than Esc")
+            h.expect_still_running(program, "keys other than Esc")
             x_keys(d, (KEY_ESC, True), (KEY_ESC, False))
             h.expect_clean_exit(program, "the Esc key")
 
@@ -136,7 +129,7 @@ def typed_on_wayland(keymap, others, escape, options):
         try:
             w.wait_for_lattice(session, program)
             keyboard.tap(*others, pause=KEY_PAUSE_SECONDS)
-            expect_still_running(program, "keys other than Escape")
+            h.expect_still_running(program, "keys other than Escape")
             keyboard.tap(escape)
             h.expect_clean_exit(program, "Escape")
         finally:

@@ -22,16 +22,7 @@ PROXY_SOCKET = "wayland-proxy"
 
 def expect_lost(program, words):
     """Status 1 within a second of the loss and one line on stderr holding each of `words`."""
-    lost_at = time.monotonic()
-    status = program.wait_exit(LOST_SECONDS + h.EXIT_SECONDS)
-    seconds = time.monotonic() - lost_at
-    stderr = program.stderr()
-    h.check(status == LOST_STATUS, f"exit status {status}, not {LOST_STATUS}; stderr:\n{stderr}")
-    h.check(seconds <= LOST_SECONDS, f"took {seconds:.2f} s to end")
-    lines = stderr.splitlines()
-    h.check(len(lines) == 1 and all(word in lines[0] for word in words),
-            f"stderr is not one line saying {words}:\n{stderr}")
-    print(f"status {status} after {seconds:.2f} s: {lines[0]}")
+    h.expect_end_with_line(program, LOST_STATUS, time.monotonic(), LOST_SECONDS, words)
 
 
 def x_server_killed(options):
