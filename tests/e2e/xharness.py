@@ -41,11 +41,20 @@ def connect(display_name):
     return xdisplay.Display(display_name)
 
 
+def is_viewable(window):
+    """Whether the window is mapped and shown; False once it is gone. Clients make short-lived
+    windows (the kit's startup-notification sender is one), which may go between the tree query
+    and this one."""
+    try:
+        return window.get_attributes().map_state == X.IsViewable
+    except xerror.BadWindow:
+        return False
+
+
 def shown_windows(d, ours=()):
     """The viewable top-level windows, other than those this harness made."""
     children = d.screen().root.query_tree().children
-    return [w for w in children
-            if w.id not in ours and w.get_attributes().map_state == X.IsViewable]
+    return [w for w in children if w.id not in ours and is_viewable(w)]
 
 
 def wait_for_window(d, program, seconds=h.START_SECONDS):
@@ -216,9 +225,11 @@ def managed_window(d, program, seconds=h.START_SECONDS):
         listed = d.screen().root.get_full_property(clients, X.AnyPropertyType)
         for window_id in (listed.value if listed else []):
             window = d.create_resource_object("window", window_id)
-            pid = window.get_full_property(pid_atom, X.AnyPropertyType)
-            if (pid is not None and pid.value[0] == program.process.pid
-                    and window.get_attributes().map_state == X.IsViewable):
+            try:
+                pid = window.get_full_property(pid_atom, X.AnyPropertyType)
+            except xerror.BadWindow:
+                continue  # gone since the list was read
+            if pid is not None and pid.value[0] == program.process.pid and is_viewable(window):
                 return window
         time.sleep(0.02)
     raise h.CaseFailure(f"no managed window within {seconds} s")
