@@ -87,19 +87,18 @@ bool IsLoneMenuKey(WPARAM command, LPARAM lparam) {
 // place Windows suggests, and the whole picture painted again at it.
 void OnDpiChanged(HWND hwnd, int dpi, const RECT& suggested) {
   HMONITOR monitor = MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST);
-  g_window.scale = ScaleOnMonitor(monitor, dpi, g_window.screen, kWindowStyle);
-  const SIZE size = WindowSize(g_window.screen, g_window.scale, kWindowStyle, dpi);
+  const WindowLayout layout = CentredLayout(monitor, dpi, g_window.screen, kWindowStyle);
+  g_window.scale = layout.scale;
+  const SIZE size = SizeOf(layout.window);
   SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, size.cx, size.cy,
                SWP_NOZORDER | SWP_NOACTIVATE);
-  InvalidateRect(hwnd, nullptr, TRUE);
-  KitOnExposed();
+  InvalidateRect(hwnd, nullptr, TRUE);  // WM_PAINT shows the last frame at the new scale
 }
 
 // Windows asks, before a move to a monitor of another DPI, what size the window will want there.
 void AnswerDpiScaledSize(HWND hwnd, int dpi, SIZE& size) {
   HMONITOR monitor = MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
-  const int scale = ScaleOnMonitor(monitor, dpi, g_window.screen, kWindowStyle);
-  size = WindowSize(g_window.screen, scale, kWindowStyle, dpi);
+  size = SizeOf(CentredLayout(monitor, dpi, g_window.screen, kWindowStyle).window);
 }
 
 // Log-off, shut-down or an installer's restart: Windows may end the process as soon as this
@@ -215,8 +214,9 @@ bool CreateCentredWindow(const std::wstring& title) {
       CentredLayout(monitor, WindowDpi(g_window.hwnd), g_window.screen, kWindowStyle);
   g_window.scale = layout.scale;
   const RECT& at = layout.window;
-  return SetWindowPos(g_window.hwnd, nullptr, at.left, at.top, at.right - at.left,
-                      at.bottom - at.top, SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+  const SIZE size = SizeOf(at);
+  return SetWindowPos(g_window.hwnd, nullptr, at.left, at.top, size.cx, size.cy,
+                      SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
 }
 
 }  // namespace

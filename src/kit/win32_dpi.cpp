@@ -32,8 +32,6 @@ int SystemDpi() {
   return dpi > 0 ? dpi : kBaseDpi;
 }
 
-SIZE SizeOf(const RECT& rect) { return {rect.right - rect.left, rect.bottom - rect.top}; }
-
 // What the frame adds to the client area at this DPI.
 SIZE FrameExtra(DWORD style, int dpi) {
   static const auto adjust_for_dpi =
@@ -47,6 +45,8 @@ SIZE FrameExtra(DWORD style, int dpi) {
 }
 
 }  // namespace
+
+SIZE SizeOf(const RECT& rect) { return {rect.right - rect.left, rect.bottom - rect.top}; }
 
 int ChooseScale(int dpi, SIZE client, SIZE frame_extra, SIZE work) {
   for (int scale = dpi / kBaseDpi; scale > 1; --scale) {
@@ -87,18 +87,11 @@ RECT WorkArea(HMONITOR monitor) {
   return work;
 }
 
-SIZE WindowSize(SIZE client, int scale, DWORD style, int dpi) {
-  const SIZE extra = FrameExtra(style, dpi);
-  return {client.cx * scale + extra.cx, client.cy * scale + extra.cy};
-}
-
-int ScaleOnMonitor(HMONITOR monitor, int dpi, SIZE client, DWORD style) {
-  return ChooseScale(dpi, client, FrameExtra(style, dpi), SizeOf(WorkArea(monitor)));
-}
-
 WindowLayout CentredLayout(HMONITOR monitor, int dpi, SIZE client, DWORD style) {
-  const int scale = ScaleOnMonitor(monitor, dpi, client, style);
-  const SIZE size = WindowSize(client, scale, style, dpi);
-  const POINT at = CentredPosition(WorkArea(monitor), size);
+  const RECT work = WorkArea(monitor);
+  const SIZE extra = FrameExtra(style, dpi);
+  const int scale = ChooseScale(dpi, client, extra, SizeOf(work));
+  const SIZE size = {client.cx * scale + extra.cx, client.cy * scale + extra.cy};
+  const POINT at = CentredPosition(work, size);
   return {scale, {at.x, at.y, at.x + size.cx, at.y + size.cy}};
 }

@@ -21,9 +21,7 @@ int WindowDpi(HWND window);
 // The work area of the monitor under the mouse pointer (the primary monitor's if there is none).
 HMONITOR MonitorUnderPointer();
 RECT WorkArea(HMONITOR monitor);
-// ChooseScale for the monitor's work area and the frame of this style at this DPI.
-int ScaleOnMonitor(HMONITOR monitor, int dpi, SIZE client, DWORD style);
-// The scale and the window, centred on the monitor's work area, for a client of client * scale.
+// ChooseScale for the monitor's work area and the frame of this style at this DPI, and the window
+// of that scale's size, frame included, centred on the work area.
 WindowLayout CentredLayout(HMONITOR monitor, int dpi, SIZE client, DWORD style);
-// The size of the window, frame included, for a client of client * scale at this DPI.
-SIZE WindowSize(SIZE client, int scale, DWORD style, int dpi);
+SIZE SizeOf(const RECT& rect);

@@ -12,13 +12,14 @@ namespace {
 // The line is ASCII: the kit's own words and a number.
 std::wstring WidenAscii(const std::string& text) { return std::wstring(text.begin(), text.end()); }
 
-}  // namespace
-
+// Whether the standard error handle leads somewhere: a console, a pipe or a file.
 bool HasStandardError() {
   HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
   return error != nullptr && error != INVALID_HANDLE_VALUE &&
          GetFileType(error) != FILE_TYPE_UNKNOWN;
 }
+
+}  // namespace
 
 StartError ShownToUser(const StartError& why, const std::wstring& caption) {
   if (HasStandardError()) return why;

@@ -9,5 +9,3 @@
 // print it to, as when started from Explorer or a shortcut, it is first shown in a message box
 // titled `caption`, and this returns once the user has closed the box.
 StartError ShownToUser(const StartError& why, const std::wstring& caption);
-// Whether the standard error handle leads somewhere: a console, a pipe or a file.
-bool HasStandardError();
