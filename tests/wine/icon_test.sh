@@ -10,9 +10,6 @@ prefix=$2
 exe=$3
 icons=$4
 probe=$5
-window_wait_seconds=60  # Wine starts a program much more slowly than Linux does
-exit_wait_seconds=10
-test_name=icon_test
 xvfb_screen=1093x614x24
 source "$here/../window_lib.sh"
 source "$here/wine_lib.sh"

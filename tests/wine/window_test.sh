@@ -12,10 +12,6 @@ loader=$1
 prefix=$2
 exe=$3
 probe=$4
-# Wine starts a program much more slowly than Linux does.
-window_wait_seconds=60
-exit_wait_seconds=10
-test_name=window_test
 xvfb_screen=1280x1024x24
 source "$here/../window_lib.sh"
 source "$here/wine_lib.sh"

@@ -9,9 +9,6 @@ loader=$1
 prefix=$2
 test_exe=$3
 exe=$4
-window_wait_seconds=60  # Wine starts a program much more slowly than Linux does
-exit_wait_seconds=10
-test_name=window_unit_test
 xvfb_screen=1920x1440x24  # room for the window at twice the size
 source "$here/../window_lib.sh"
 source "$here/wine_lib.sh"

@@ -1,6 +1,9 @@
 # Sourced by the Wine window tests after ../window_lib.sh: an Xvfb of the test's own that Wine's
 # desktop opens on, a program under Wine with its window found, the DPI Wine gives programs, and
 # the probe of the window's place. The test sets here (this folder), loader and prefix.
+test_name=$(basename "$0" .sh)
+window_wait_seconds=60 # Wine starts a program much more slowly than Linux does
+exit_wait_seconds=10
 stop_wine() {
   stop_program_and_xvfb
   [ -n "${dpi_set:-}" ] && set_dpi "$default_dpi"
@@ -16,8 +19,8 @@ set_dpi() {
   dpi_set=1
 }
 
-# Runs tests' win32_probe.exe (the test sets probe) on the program's window: "place" or
-# "end-session".
+# Runs tests' win32_probe.exe (the test sets probe) on the program's window: "place",
+# "end-session", "text" or "escape".
 run_probe() { "$here/wine.sh" "$loader" "$prefix" "$probe" "$1"; }
 
 start_wine_display() {
