@@ -40,7 +40,7 @@ StartError PlatformOpenWindow(const KitSettings& /*settings*/) {
   HeadlessPlatform& p = Headless();
   ++p.opens;
   if (p.open_fails) {
-    return StartFailure("cannot open a window", "the headless platform was told to fail");
+    return StartFailure(kCannotOpen, "the headless platform was told to fail");
   }
   p.window_open = true;
   Deliver(p.during_open);

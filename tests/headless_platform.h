@@ -13,7 +13,6 @@ struct HeadlessEvent {
 struct HeadlessPlatform {
   bool open_fails = false;
   bool window_open = false;
-  // Keys the window finds down as it opens (reported during PlatformOpenWindow).
   int opens = 0;
   int closes = 0;
   // Delivered while the window opens, as a window system may.

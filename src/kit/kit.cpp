@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "kit/frame_stats.h"
@@ -318,4 +319,12 @@ const DrawScreen* KitShownScreen() {
 
 void KitLog(const char* what, const char* detail) {
   if (State().settings.log) std::fprintf(stderr, "%s: %s\n", what, detail != nullptr ? detail : "");
+}
+
+void KitLogFormatted(const char* what, const char* format, va_list arguments) {
+  if (!State().settings.log) return;
+  char line[256];
+  std::vsnprintf(line, sizeof line, format, arguments);
+  line[std::strcspn(line, "\n")] = '\0';
+  KitLog(what, line);
 }

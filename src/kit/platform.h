@@ -2,6 +2,7 @@
 // The platform owns the window and the clock; the core owns everything else.
 #pragma once
 
+#include <cstdarg>
 #include <cstdint>
 #include <string>
 
@@ -25,6 +26,10 @@ constexpr int64_t kAnswerTimeoutNs = 5 * kNsPerSecond;
 // A start-up step's outcome: empty when the step worked, else the one line a user sees, saying
 // why not. Each step returns it; StartKit alone prints it.
 using StartError = std::string;
+
+// What a failure to open the window says first, whichever window system failed: failures of both
+// are joined under it in one line.
+constexpr const char* kCannotOpen = "cannot open a window";
 
 // "what: detail", the form of every start-up failure.
 inline StartError StartFailure(const std::string& what, const std::string& detail) {
@@ -56,3 +61,6 @@ void KitOnExposed();
 const DrawScreen* KitShownScreen();
 // Printed only while the log switch is on.
 void KitLog(const char* what, const char* detail);
+// KitLog for a library's printf-style message, cut at its first line break.
+[[gnu::format(printf, 2, 0)]] void KitLogFormatted(const char* what, const char* format,
+                                                   va_list arguments);

@@ -30,8 +30,6 @@
 
 namespace {
 
-constexpr const char* kCannotOpen = "cannot open a window";
-
 enum class WindowSystem { kNone, kX11, kWayland };
 
 WindowSystem g_system = WindowSystem::kNone;

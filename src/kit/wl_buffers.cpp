@@ -96,6 +96,10 @@ StartError WlMakeBuffers(WlBuffers& b, wl_shm* shm, wl_surface* surface, int wid
     return StartFailure(kNoBuffers, "cannot map the frame buffers' shared memory");
   }
   b.mapping = mapping;
+  // Black throughout, once: frames only ever write the picture's own place, so what lies beyond
+  // it in a larger window stays black in both buffers.
+  std::fill(static_cast<uint32_t*>(mapping),
+            static_cast<uint32_t*>(mapping) + PixelCount(b) * kWlBufferCount, kUnusedByteSet);
   // The pool is only needed while the buffers are made.
   wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(b.mapping_size));
   for (int i = 0; i < kWlBufferCount; ++i) {
@@ -118,21 +122,16 @@ void WlDestroyBuffers(WlBuffers& b) {
   b = WlBuffers{};
 }
 
-void WlShowBlackFrame(WlBuffers& b) {
-  std::fill(b.pixels[0], b.pixels[0] + PixelCount(b), kUnusedByteSet);
-  Attach(b, 0);
-}
+void WlShowBlackFrame(WlBuffers& b) { Attach(b, 0); }
 
 namespace {
 
-// One row of the screen, each pixel `scale` wide, then black to the buffer's edge.
-void WidenRow(const uint32_t* from, int count, int scale, uint32_t* to, int width) {
-  int x = 0;
+// One row of the screen, each pixel `scale` wide.
+void WidenRow(const uint32_t* from, int count, int scale, uint32_t* to) {
   for (int i = 0; i < count; ++i) {
     const uint32_t pixel = from[i] | kUnusedByteSet;
-    for (int k = 0; k < scale; ++k) to[x++] = pixel;
+    for (int k = 0; k < scale; ++k) *to++ = pixel;
   }
-  std::fill(to + x, to + width, kUnusedByteSet);
 }
 
 }  // namespace
@@ -147,15 +146,14 @@ void WlShowFrame(WlBuffers& b, const DrawScreen& screen, int scale) {
   const int columns = std::min(screen.width, b.width / scale);
   const int rows = std::min(screen.height, b.height / scale);
   const auto stride = static_cast<size_t>(b.width);
+  const size_t row_width = static_cast<size_t>(columns) * scale;
   uint32_t* to = b.pixels[i];
   for (int y = 0; y < rows; ++y) {
     const uint32_t* from = screen.pixels.data() + static_cast<size_t>(y) * screen.width;
     uint32_t* first = to + static_cast<size_t>(y) * scale * stride;
-    WidenRow(from, columns, scale, first, b.width);
-    for (int k = 1; k < scale; ++k) std::copy(first, first + stride, first + k * stride);
+    WidenRow(from, columns, scale, first);
+    for (int k = 1; k < scale; ++k) std::copy(first, first + row_width, first + k * stride);
   }
-  const size_t drawn = static_cast<size_t>(rows) * scale * stride;
-  std::fill(to + drawn, to + PixelCount(b), kUnusedByteSet);
   b.scale = scale;
   Attach(b, i);
 }

@@ -26,13 +26,14 @@ struct WlBuffers {
   bool waiting = false;  // a frame found both buffers held; the next release shows the latest
 };
 
-// Both buffers, width x height XRGB8888, for frames attached to `surface`.
+// Both buffers, width x height XRGB8888 and all black, for frames attached to `surface`. Frames
+// put in them must all have the same scale: only the picture's place is written.
 StartError WlMakeBuffers(WlBuffers& buffers, wl_shm* shm, wl_surface* surface, int width,
                          int height);
 void WlDestroyBuffers(WlBuffers& buffers);
 // Attaches an all-black frame: what maps the window before the first flip.
 void WlShowBlackFrame(WlBuffers& buffers);
 // Puts the screen in a free buffer, each of its pixels a scale x scale block from the top-left
-// corner and black beyond it, and commits it. With both held, the frame waits for a release,
-// which then shows the kit's latest (KitShownScreen). The caller flushes.
+// corner (the buffer stays black beyond it), and commits it. With both held, the frame waits for a
+// release, which then shows the kit's latest (KitShownScreen). The caller flushes.
 void WlShowFrame(WlBuffers& buffers, const DrawScreen& screen, int scale);

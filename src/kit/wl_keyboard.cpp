@@ -14,7 +14,6 @@
 
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 
 #include "kit/key_codes.h"
 #include "kit/platform.h"
@@ -35,9 +34,7 @@ xkb_keymap* g_keymap = nullptr;
 // xkbcommon's complaints go to the kit's log, never to a user's terminal.
 [[gnu::format(printf, 3, 0)]] void LogXkb(xkb_context* /*context*/, xkb_log_level /*level*/,
                                           const char* format, va_list args) {
-  char line[256];
-  std::vsnprintf(line, sizeof line, format, args);
-  KitLog("xkbcommon", line);
+  KitLogFormatted("xkbcommon", format, args);
 }
 
 void DropKeymap() {

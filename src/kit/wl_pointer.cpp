@@ -101,10 +101,6 @@ constexpr wl_seat_listener kSeatListener = {OnCapabilities, OnName};
 
 void WlWatchPointer(wl_seat* seat, wl_compositor* compositor, wl_shm* shm,
                     const WlCursorSettings& cursor) {
-  if (g_pointer.seat != nullptr) {  // the first seat's pointer, as the keyboard is the first's
-    wl_seat_destroy(seat);
-    return;
-  }
   g_pointer.seat = seat;
   g_pointer.compositor = compositor;
   g_pointer.shm = shm;

@@ -21,19 +21,14 @@ xdg_activation_v1* g_activation = nullptr;
 
 }  // namespace
 
-bool WlBindSessionGlobal(wl_registry* registry, uint32_t name, const std::string& interface,
-                         uint32_t /*version*/) {
+void WlBindSessionGlobal(wl_registry* registry, uint32_t name, const std::string& interface) {
   if (interface == zwp_idle_inhibit_manager_v1_interface.name && g_inhibit_manager == nullptr) {
     g_inhibit_manager = static_cast<zwp_idle_inhibit_manager_v1*>(
         wl_registry_bind(registry, name, &zwp_idle_inhibit_manager_v1_interface, 1));
-    return true;
-  }
-  if (interface == xdg_activation_v1_interface.name && g_activation == nullptr) {
+  } else if (interface == xdg_activation_v1_interface.name && g_activation == nullptr) {
     g_activation = static_cast<xdg_activation_v1*>(
         wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
-    return true;
   }
-  return false;
 }
 
 void WlAskSession(wl_surface* surface, const std::string& activation_token) {

@@ -7,9 +7,8 @@
 struct wl_registry;
 struct wl_surface;
 
-// Binds the global if it is one this file uses; false otherwise.
-bool WlBindSessionGlobal(wl_registry* registry, uint32_t name, const std::string& interface,
-                         uint32_t version);
+// Binds the global if it is one this file uses.
+void WlBindSessionGlobal(wl_registry* registry, uint32_t name, const std::string& interface);
 // Once the window shows: the screen kept on while it is seen, and the window brought forward
 // with the launcher's activation token (empty: none was given).
 void WlAskSession(wl_surface* surface, const std::string& activation_token);

@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -35,7 +34,6 @@
 namespace {
 
 constexpr const char* kAppId = "corvantis";
-constexpr const char* kCannotOpen = "cannot open a window";
 constexpr uint32_t kWmBaseVersion = 1;
 constexpr uint32_t kSeatVersion = 4;
 constexpr uint32_t kCompositorVersion = 4;  // damage in buffer pixels
@@ -115,7 +113,7 @@ void OnGlobal(void* /*data*/, wl_registry* registry, uint32_t name, const char* 
     WlAddOutput(static_cast<wl_output*>(
         wl_registry_bind(registry, name, &wl_output_interface, std::min(version, kOutputVersion))));
   } else {
-    WlBindSessionGlobal(registry, name, which, version);
+    WlBindSessionGlobal(registry, name, which);
   }
 }
 
@@ -370,10 +368,7 @@ bool ReadWhatArrived(wl_display* display) {
 // libwayland's own messages (a protocol error, say) go to the kit's log, so that a failed start
 // still prints only the kit's one line.
 void LogFromLibwayland(const char* format, va_list arguments) {
-  char message[256];
-  std::vsnprintf(message, sizeof message, format, arguments);
-  message[std::strcspn(message, "\n")] = '\0';
-  KitLog("libwayland", message);
+  KitLogFormatted("libwayland", format, arguments);
 }
 
 void OnFrameDone(void* /*data*/, wl_callback* callback, uint32_t /*time*/) {
@@ -471,7 +466,8 @@ void WlPresent(const DrawScreen& screen) {
   const int scale = WlSurfaceScale();
   const int width = g_wl.width * scale;
   const int height = g_wl.height * scale;
-  if (width != g_wl.frames.width || height != g_wl.frames.height) {
+  // New buffers at a new scale too: the picture's place in them, and so their black, moves.
+  if (width != g_wl.frames.width || height != g_wl.frames.height || scale != g_wl.scale) {
     WlDestroyBuffers(g_wl.frames);
     if (StartError why = WlMakeBuffers(g_wl.frames, g_wl.shm, g_wl.surface, width, height);
         !why.empty()) {

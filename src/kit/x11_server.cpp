@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr const char* kCannotOpen = "cannot open a window";
-
 // Shared with the connecting thread, which may outlive the wait.
 struct Answer {
   std::mutex mutex;

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr const char* kCannotOpen = "cannot open a window";
 constexpr const char* kNoPicture = "cannot show the window's picture";
 // SDL's events are taken from its queue this many at a time.
 constexpr int kEventBatch = 16;

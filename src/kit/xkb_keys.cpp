@@ -241,6 +241,6 @@ int KitCodeOfKeysym(uint32_t keysym) {
 }
 
 int KitCodeOfXkbKey(const char* name, uint32_t level_one_keysym) {
-  if (name != nullptr && EvdevOfName(name) != 0) return KitCodeOfXkbKeyName(name);
-  return KitCodeOfKeysym(level_one_keysym);
+  const int evdev = name != nullptr ? EvdevOfName(name) : 0;
+  return evdev != 0 ? DirectInputFromEvdev(evdev) : KitCodeOfKeysym(level_one_keysym);
 }
