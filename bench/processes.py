@@ -42,6 +42,18 @@ class Program:
         return harness.stop(self.proc, timeout) if self.proc is not None else None
 
 
+def x11_program(label, argv, title=harness.TITLE):
+    """A program on the X11 path, as on an X-only desktop."""
+    return Program(label, argv, title, env={"WAYLAND_DISPLAY": "", "WAYLAND_SOCKET": ""})
+
+
+def wayland_program(session, label, argv, title=harness.TITLE):
+    """A program in a sway session as its test user, with no DISPLAY: Wayland alone."""
+    program = Program(label, session.as_user(argv), title)
+    program.env = dict(session.env)
+    return program
+
+
 def cpu_ns(pids):
     total = 0
     for pid in pids:

@@ -22,10 +22,9 @@ import time
 
 from Xlib import display as xdisplay
 
-import harness as h
 import wlharness as w
 import xwindows
-from processes import Program, sample_usage
+from processes import Program, sample_usage, wayland_program, x11_program
 from startup import WINDOW_WAIT_S
 from table import fmt, print_table, ratio
 
@@ -82,21 +81,14 @@ def main():
     parser.add_argument("--window", type=float, default=20, help="seconds of CPU sampling")
     args = parser.parse_args()
     dpy = xdisplay.Display()
-    x11_env = {"WAYLAND_DISPLAY": "", "WAYLAND_SOCKET": ""}
     with w.sway(args.corvantis) as session:
         limit_copy = session.copy_in(args.limit_loop)
-
-        def wayland(label, command):
-            program = Program(label, session.as_user(command), h.TITLE)
-            program.env = dict(session.env)  # no DISPLAY: Wayland alone
-            return program
-
         programs = {
-            "corvantis-x11": Program("corvantis-x11", [args.corvantis], h.TITLE, env=x11_env),
+            "corvantis-x11": x11_program("corvantis-x11", [args.corvantis]),
             "limit-x11": Program("limit-x11", [args.limit_loop, "x11"], ""),
             "floor-x11": Program("floor-x11", [args.floor], "floor"),
-            "corvantis-wayland": wayland("corvantis-wayland", [session.program]),
-            "limit-wayland": wayland("limit-wayland", [limit_copy, "wayland"]),
+            "corvantis-wayland": wayland_program(session, "corvantis-wayland", [session.program]),
+            "limit-wayland": wayland_program(session, "limit-wayland", [limit_copy, "wayland"]),
         }
         for p in programs.values():
             p.start()

@@ -16,22 +16,11 @@ from Xlib import display as xdisplay
 import harness as h
 import wlharness as w
 import xwindows
-from processes import Program, sample_usage
+from processes import sample_usage, wayland_program, x11_program
 from startup import WINDOW_WAIT_S
 from table import fmt, print_table, ratio
 
 RSS_GOAL, CPU_GOAL = 1.3, 1.5  # Wayland's figure against X11's
-
-
-def x11_program(path):
-    env = {"WAYLAND_DISPLAY": "", "WAYLAND_SOCKET": ""}  # the X11 path, as on an X-only desktop
-    return Program("x11", [path], h.TITLE, env=env)
-
-
-def wayland_program(session):
-    program = Program("wayland", session.as_user([session.program]), h.TITLE)
-    program.env = dict(session.env)  # no DISPLAY: Wayland alone
-    return program
 
 
 def startup_ms(program, lattice_shown, what):
@@ -80,7 +69,8 @@ def main():
     args = parser.parse_args()
     dpy = xdisplay.Display()
     with w.sway(args.corvantis) as session:
-        x11, wayland = x11_program(args.corvantis), wayland_program(session)
+        x11 = x11_program("x11", [args.corvantis])
+        wayland = wayland_program(session, "wayland", [session.program])
         ups = {"x11": [], "wayland": []}
         for _ in range(max(args.rounds, 1) * 2 - 1):
             ups["x11"].append(startup_ms(x11, lambda: x11_lattice_shown(dpy), "x11"))

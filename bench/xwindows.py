@@ -6,6 +6,7 @@ from Xlib import X
 from Xlib.ext import xtest
 
 import harness as h
+import xharness as x
 
 # Three rows tell the lattice from anything else: across cells, its last line, below it.
 CHECK_ROWS = {y: [h.WHITE if h.on_lattice(x, y) else h.BLACK for x in range(h.WIDTH)]
@@ -92,15 +93,9 @@ def lattice_values_shown(dpy, win):
     """The lattice in two distinct pixel values of the window's own depth; that they are white
     and black through the colormap is the end-to-end suite's check."""
     try:
-        info = dpy.display.info
-        order = "little" if info.image_byte_order == X.LSBFirst else "big"
         lit, dark = set(), set()
         for y, expected in CHECK_ROWS.items():
-            image = win.get_image(0, y, h.WIDTH, 1, X.ZPixmap, 0xFFFFFFFF)
-            step = next(f.bits_per_pixel for f in info.pixmap_formats
-                        if f.depth == image.depth) // 8
-            for x, want in enumerate(expected):
-                value = int.from_bytes(image.data[x * step:(x + 1) * step], order)
+            for value, want in zip(x.pixel_values(dpy, win, 0, y, h.WIDTH, 1), expected):
                 (lit if want else dark).add(value)
         return len(lit) == 1 and len(dark) == 1 and lit != dark
     except Exception:  # not yet viewable
@@ -109,9 +104,8 @@ def lattice_values_shown(dpy, win):
 
 def press_escape(dpy, win):
     """Sends Escape to the window; returns the time the server had it."""
-    x, y = 100, 100
     pos = win.translate_coords(dpy.screen().root, 0, 0)
-    xtest.fake_input(dpy, X.MotionNotify, x=-pos.x + x, y=-pos.y + y)
+    xtest.fake_input(dpy, X.MotionNotify, x=-pos.x + 100, y=-pos.y + 100)  # inside the window
     dpy.set_input_focus(win, X.RevertToPointerRoot, X.CurrentTime)
     dpy.sync()
     keycode = dpy.keysym_to_keycode(XK_ESCAPE)

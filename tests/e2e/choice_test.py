@@ -72,12 +72,9 @@ def run_row(row, options):
             h.expect_refusal(session.as_user([session.program]), env, FAIL_SECONDS,
                              ["SDL_VIDEODRIVER", drivers])
             return
-        program = session.start(env)
-        try:
+        with session.start(env) as program:
             expect = expect_on_wayland if expected == WAYLAND else expect_on_x11
             expect(session, program, display_name, options)
-        finally:
-            program.close()
 
 
 CASES = {f"choice_{name}": (lambda o, row=row: run_row(row, o)) for name, row in TABLE.items()}

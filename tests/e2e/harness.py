@@ -3,7 +3,6 @@
 # the files a run writes (strace), valgrind's memcheck, the start-up refusal, and the case runner
 # with its time bound. xharness.py adds the X server, wlharness.py the Wayland compositors.
 import argparse
-import contextlib
 import os
 import re
 import signal
@@ -80,14 +79,15 @@ class Program:
         stop(self.process)
         self.output.cleanup()
 
+    # A with-statement ends the program however the case ends.
+    def __enter__(self):
+        return self
 
-@contextlib.contextmanager
-def running(command, env, cwd=None):
-    program = Program(command, env, cwd)
-    try:
-        yield program
-    finally:
-        program.close()
+    def __exit__(self, *_):
+        self.close()
+
+
+running = Program  # `with h.running(command, env) as program:` reads as what it does
 
 
 def changed_env(env, **changes):
@@ -107,11 +107,17 @@ def expect_clean_exit(program, how):
     check(program.stderr() == "", f"{how}: it printed to stderr:\n{program.stderr()}")
 
 
+def check_running(program, when=""):
+    """Fails the case, with the program's status and stderr, where it has ended."""
+    check(program.running(),
+          f"ended{' ' + when if when else ''} with status {program.process.returncode}:\n"
+          f"{program.stderr()}")
+
+
 def expect_still_running(program, after, seconds=0.5):
     """Still running `seconds` after something that must not end it."""
     time.sleep(seconds)
-    check(program.running(),
-          f"ended with status {program.process.returncode} after {after}:\n{program.stderr()}")
+    check_running(program, f"after {after}")
 
 
 def expect_end_with_line(program, status, since, seconds, words):
@@ -281,11 +287,22 @@ class PumpCounter:
         first = self.pumps()
         deadline = time.monotonic() + seconds
         while self.pumps() - first < frames:
-            check(program.running(), f"ended early with status {program.process.returncode}")
+            check_running(program, "early")
             check(time.monotonic() < deadline,
                   f"only {self.pumps() - first} frames in {seconds} s")
             time.sleep(0.1)
         return self.pumps() - first
+
+
+def voluntary_switches(pid):
+    """How often the process gave up the processor: each sleep is one, a busy loop makes none."""
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/status") as f:
+            for line in f:
+                if line.startswith("voluntary_ctxt_switches:"):
+                    total += int(line.split()[1])
+    return total
 
 
 # --- files written -------------------------------------------------------------------------------

@@ -13,7 +13,6 @@ import types
 
 import harness as h
 import xharness as x
-from pacing_test import voluntary_switches
 
 # Long enough for 120 frames had it kept running.
 HIDDEN_SECONDS = 2
@@ -49,13 +48,13 @@ def hidden_window(options, window_manager, end):
                 x.wait_for_first_frame(d, window)
                 x.xdotool(name, hide, "--sync", str(window.id))
                 time.sleep(SETTLE_SECONDS)
-                frames, switches = counter.pumps(), voluntary_switches(program.process.pid)
+                frames, switches = counter.pumps(), h.voluntary_switches(program.process.pid)
                 time.sleep(HIDDEN_SECONDS)
                 frames = counter.pumps() - frames
-                switches = voluntary_switches(program.process.pid) - switches
+                switches = h.voluntary_switches(program.process.pid) - switches
                 print(f"hidden ({hide}) for {HIDDEN_SECONDS} s: {frames} frames, {switches} "
                       "voluntary context switches")
-                h.check(program.running(), f"ended while hidden: {program.process.returncode}")
+                h.check_running(program, "while hidden")
                 h.check(frames == 0, f"{frames} frames ran while the window was hidden")
                 h.check(switches <= MAX_HIDDEN_SWITCHES,
                         f"{switches} wake-ups in {HIDDEN_SECONDS} s while hidden")

@@ -125,15 +125,12 @@ def held_on_x11(options):
 def typed_on_wayland(keymap, others, escape, options):
     with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
         keyboard.set_keymap(keymap)
-        program = session.start()
-        try:
+        with session.start() as program:
             w.wait_for_lattice(session, program)
             keyboard.tap(*others, pause=KEY_PAUSE_SECONDS)
             h.expect_still_running(program, "keys other than Escape")
             keyboard.tap(escape)
             h.expect_clean_exit(program, "Escape")
-        finally:
-            program.close()
 
 
 def on_wayland(keyboard, options):
@@ -149,11 +146,8 @@ def held_on_wayland(options):
     wl_keyboard.enter's keys."""
     with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
         keyboard.keys((KEY_ESC, True))
-        program = session.start()
-        try:
+        with session.start() as program:
             expect_end_unprompted(program, "Esc held as the window opened")
-        finally:
-            program.close()
 
 
 # Named keys_* so that the ctest names (e2e.keys_x11_fr, ...) say what they test.

@@ -40,16 +40,13 @@ def x_server_killed(options):
 
 def compositor_killed(compositor, words, options):
     with compositor(options.program) as session:
-        program = session.start()
-        try:
+        with session.start() as program:
             if compositor is w.sway:
                 w.wait_for_lattice(session, program)
             else:
                 w.weston_lattice(session, program)
             session.server.kill()
             expect_lost(program, words)
-        finally:
-            program.close()
 
 
 # --- between the program and sway ----------------------------------------------------------------
@@ -133,13 +130,10 @@ def between(session, fault):
 def connection_ended(kind, words, options):
     fault = {"kind": kind, "now": threading.Event()}
     with w.sway(options.program) as session, between(session, fault) as proxy:
-        program = session.start(env=session.program_env(WAYLAND_DISPLAY=proxy))
-        try:
+        with session.start(env=session.program_env(WAYLAND_DISPLAY=proxy)) as program:
             w.wait_for_lattice(session, program)
             fault["now"].set()
             expect_lost(program, words)
-        finally:
-            program.close()
 
 
 CASES = {

@@ -26,20 +26,9 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / CLOCK_TICKS  # utime, stime
 
 
-def voluntary_switches(pid):
-    """How often the process gave up the processor: each sleep is one, a busy loop makes none."""
-    total = 0
-    for task in os.listdir(f"/proc/{pid}/task"):
-        with open(f"/proc/{pid}/task/{task}/status") as f:
-            for line in f:
-                if line.startswith("voluntary_ctxt_switches:"):
-                    total += int(line.split()[1])
-    return total
-
-
 def sample(program, counter):
     pid = program.process.pid
-    return time.monotonic(), counter.pumps(), cpu_seconds(pid), voluntary_switches(pid)
+    return time.monotonic(), counter.pumps(), cpu_seconds(pid), h.voluntary_switches(pid)
 
 
 def paced(options):
@@ -55,7 +44,7 @@ def paced(options):
             start = sample(program, counter)
             time.sleep(MEASURE_SECONDS)
             end = sample(program, counter)
-            h.check(program.running(), f"ended with status {program.process.returncode}")
+            h.check_running(program)
             seconds = end[0] - start[0]
             frames = end[1] - start[1]
             cpu = end[2] - start[2]

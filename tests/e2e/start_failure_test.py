@@ -3,7 +3,6 @@
 # server that never answers), maps no window and prints one line saying why; an Xvfb of the
 # test's own watches for any window being mapped meanwhile. SIGTERM ends a waiting start-up.
 import contextlib
-import os
 import signal
 import sys
 import tempfile
@@ -73,9 +72,8 @@ def stopped_x_server():
 @contextlib.contextmanager
 def silent_compositor():
     """A Wayland socket whose server never answers; yields the environment naming it."""
-    with tempfile.TemporaryDirectory(prefix="corvantis-runtime-") as runtime:
-        with w.bare_compositor(os.path.join(runtime, "wayland-silent"), answers=False):
-            yield x.program_env(None, WAYLAND_DISPLAY="wayland-silent", XDG_RUNTIME_DIR=runtime)
+    with w.bare_compositor("wayland-silent", answers=False) as runtime:
+        yield x.program_env(None, WAYLAND_DISPLAY="wayland-silent", XDG_RUNTIME_DIR=runtime)
 
 
 def stopped_server(options):
@@ -89,8 +87,7 @@ def sigterm_while_starting(options):
     at once."""
     for waiting_on in (stopped_x_server, silent_compositor):
         with waiting_on() as env, h.running([options.program], env) as program:
-            time.sleep(0.5)
-            h.check(program.running(), f"ended before the signal:\n{program.stderr()}")
+            h.expect_still_running(program, f"{waiting_on.__name__}, before the signal")
             sent = time.monotonic()
             program.process.send_signal(signal.SIGTERM)
             program.wait_exit()

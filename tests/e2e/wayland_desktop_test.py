@@ -37,12 +37,9 @@ def debugging(session, **changes):
 
 def idle_inhibited(options):
     with w.sway(options.program) as session:
-        program = session.start()
-        try:
+        with session.start() as program:
             view = w.wait_for_lattice(session, program)
             h.check(view.get("inhibit_idle") is True, "sway lets the screen blank over the window")
-        finally:
-            program.close()
 
 
 def point_into(session, x, y):
@@ -67,26 +64,20 @@ def point_into(session, x, y):
 
 def cursor(options):
     with w.sway(options.program) as session:
-        program = session.start(debugging(session))
-        try:
+        with session.start(debugging(session)) as program:
             view = w.wait_for_lattice(session, program)
             x, y = w.client_origin(view)
             pointer = point_into(session, x + 100, y + 100)
             time.sleep(0.3)
             expect_request(program, "wl_pointer@", ".set_cursor(", "wl_surface@")
             pointer.close()
-        finally:
-            program.close()
 
 
 def activation_token(options):
     with w.sway(options.program) as session:
-        program = session.start(debugging(session, XDG_ACTIVATION_TOKEN=TOKEN))
-        try:
+        with session.start(debugging(session, XDG_ACTIVATION_TOKEN=TOKEN)) as program:
             w.wait_for_lattice(session, program)
             expect_request(program, "xdg_activation_v1@", f'.activate("{TOKEN}", wl_surface@')
-        finally:
-            program.close()
 
 
 def scaled_on_sway(options):
@@ -94,8 +85,7 @@ def scaled_on_sway(options):
     # Twice the usual output, so that at scale 2 it still holds the whole window.
     config = "output HEADLESS-1 resolution 2048x1536 scale 2\n"
     with w.sway(options.program, config=config) as session:
-        program = session.start(debugging(session))
-        try:
+        with session.start(debugging(session)) as program:
             view = w.wait_for_lattice(session, program, scale=2)
             time.sleep(0.2)
             expect_request(program, ".set_buffer_scale(2)")
@@ -103,8 +93,6 @@ def scaled_on_sway(options):
             pixels = w.capture(session, *w.client_origin(view), scale=2)
             h.expect_lattice(pixels, options.artifacts, "wayland-scale2", 2 * h.WIDTH,
                              2 * h.HEIGHT, 2)
-        finally:
-            program.close()
 
 
 def scaled_on_weston(options):
@@ -118,8 +106,7 @@ def scaled_on_weston(options):
         return [p for i, p in enumerate(pixels) if i >= width and i % width > 0]
 
     with w.weston(options.program, scale=2) as session:
-        program = session.start()
-        try:
+        with session.start() as program:
             # A screenshot may catch the window between its first frame and its rescaled one.
             deadline = time.monotonic() + h.START_SECONDS
             pixels = w.weston_lattice(session, program, scale=2)
@@ -128,8 +115,6 @@ def scaled_on_weston(options):
                 pixels = w.weston_lattice(session, program, scale=2)
             h.expect_lattice(pixels, options.artifacts, "wayland-weston-scale2", width, height, 2,
                              edge=1)
-        finally:
-            program.close()
 
 
 def tiled(options):
@@ -137,8 +122,7 @@ def tiled(options):
     top-left corner and black beyond it, never the wallpaper."""
     rule = f'for_window [app_id="{w.APP_ID}"] floating disable\n'
     with w.sway(options.program, config=rule) as session:
-        program = session.start()
-        try:
+        with session.start() as program:
             w.wait_for_lattice(session, program)
             time.sleep(0.3)  # the tiled size's frame
             view = w.wait_for_view(session, program)
@@ -148,8 +132,6 @@ def tiled(options):
             pixels = w.capture(session, *w.client_origin(view), width, height)
             h.check(WALLPAPER not in pixels, "the wallpaper shows inside the window")
             h.expect_lattice(pixels, options.artifacts, "wayland-tiled", width, height)
-        finally:
-            program.close()
 
 
 def unseen(options):
@@ -158,8 +140,7 @@ def unseen(options):
     with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
         counter = h.PumpCounter(session.copy_in(h.pump_counter_library(options)),
                                 os.path.join(session.workdir, "pumps"))
-        program = session.start(session.program_env(**counter.env_changes()))
-        try:
+        with session.start(session.program_env(**counter.env_changes())) as program:
             w.wait_for_lattice(session, program)
             session.run("swaymsg", "workspace", "2")
             time.sleep(0.5)
@@ -167,7 +148,7 @@ def unseen(options):
             time.sleep(UNSEEN_SECONDS)
             frames = counter.pumps() - before
             h.check(frames <= UNSEEN_FRAMES_AT_MOST, f"{frames} frames ran while unseen")
-            w.check_running(program)
+            h.check_running(program)
             session.run("swaymsg", "workspace", "1")
             view = w.wait_for_lattice(session, program)
             h.expect_lattice(w.capture(session, *w.client_origin(view)), options.artifacts,
@@ -175,8 +156,6 @@ def unseen(options):
             print(f"{frames} frames in {UNSEEN_SECONDS} s unseen")
             keyboard.tap(w.KEY_ESCAPE)
             h.expect_clean_exit(program, "Escape after being unseen")
-        finally:
-            program.close()
 
 
 CASES = {"wayland_idle_inhibited": idle_inhibited, "wayland_cursor": cursor,

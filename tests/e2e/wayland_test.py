@@ -34,12 +34,9 @@ class Run:
 def in_sway(act, options):
     """Starts corvantis on sway and hands the running window to `act`."""
     with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
-        program = session.start()
-        try:
+        with session.start() as program:
             view = w.wait_for_lattice(session, program)
             act(Run(session, program, keyboard, view), options)
-        finally:
-            program.close()
 
 
 # --- what the window shows -----------------------------------------------------------------------
@@ -108,8 +105,7 @@ def other_keys(run, options):
     codes = [*range(w.KEY_A - 14, w.KEY_Z + 7), w.KEY_ENTER, w.KEY_UP, w.KEY_DOWN, w.KEY_LEFT,
              w.KEY_RIGHT]
     run.keyboard.tap(*codes, pause=0.005)
-    time.sleep(STILL_RUNNING_SECONDS)
-    w.check_running(run.program)
+    h.expect_still_running(run.program, "keys other than Escape", STILL_RUNNING_SECONDS)
     run.keyboard.tap(w.KEY_ESCAPE)  # the keyboard did reach it
     expect_clean_exit(run, "Escape after other keys")
 
@@ -136,13 +132,11 @@ def writes_nothing(options):
                                   **h.fresh_env_changes(fresh))
         with tempfile.TemporaryDirectory(prefix="corvantis-strace-") as traces:
             trace_path = os.path.join(traces, "strace.log")
-            program = session.start(env, cwd=fresh["CWD"], tracer=h.strace_command(trace_path))
-            try:
+            tracer = h.strace_command(trace_path)
+            with session.start(env, cwd=fresh["CWD"], tracer=tracer) as program:
                 w.wait_for_lattice(session, program)
                 keyboard.tap(w.KEY_ESCAPE)
                 h.expect_clean_exit(program, "Escape under strace")
-            finally:
-                program.close()
             h.expect_nothing_written(trace_path, fresh)
 
 
@@ -163,29 +157,25 @@ def absent_compositor(options):
 
 def bare_compositor(options):
     """A compositor offering nothing the window needs: refused at once, naming what is missing."""
-    with tempfile.TemporaryDirectory(prefix="corvantis-runtime-") as runtime:
-        with w.bare_compositor(os.path.join(runtime, "wayland-bare"), answers=True):
-            expect_refusal(options, "wayland-bare", runtime, FAIL_SECONDS, ["wl_compositor"])
+    with w.bare_compositor("wayland-bare", answers=True) as runtime:
+        expect_refusal(options, "wayland-bare", runtime, FAIL_SECONDS, ["wl_compositor"])
 
 
 def silent_compositor(options):
     """A compositor that takes the connection and never answers: refused once the start-up bound
     (5 s) has passed, not left waiting."""
-    with tempfile.TemporaryDirectory(prefix="corvantis-runtime-") as runtime:
-        with w.bare_compositor(os.path.join(runtime, "wayland-silent"), answers=False):
-            expect_refusal(options, "wayland-silent", runtime, SILENT_SECONDS,
-                           ["did not answer"])
+    with w.bare_compositor("wayland-silent", answers=False) as runtime:
+        expect_refusal(options, "wayland-silent", runtime, SILENT_SECONDS, ["did not answer"])
 
 
 def libdecor(options):
     """On Weston, which draws no title bars, libdecor draws it; the lattice is exact, and SIGTERM
     still ends it with 0."""
     with w.weston(options.program) as session:
-        program = session.start()
-        try:
+        with session.start() as program:
             deadline = time.monotonic() + h.START_SECONDS
             while not mapped_files(program, LIBDECOR_PLUGIN):
-                w.check_running(program)
+                h.check_running(program)
                 h.check(time.monotonic() < deadline, "libdecor's plugin never came in")
                 time.sleep(0.05)
             time.sleep(0.5)  # past the first frame, as a rule
@@ -193,8 +183,6 @@ def libdecor(options):
                              "wayland-libdecor")
             program.process.send_signal(signal.SIGTERM)
             h.expect_clean_exit(program, "SIGTERM under libdecor")
-        finally:
-            program.close()
 
 
 def memcheck(options):
@@ -205,15 +193,13 @@ def memcheck(options):
         counter = h.PumpCounter(session.copy_in(h.pump_counter_library(options)),
                                 os.path.join(session.workdir, "memcheck-pumps"))
         valgrind = h.memcheck_command(log_path, session.copy_in(h.MEMCHECK_SUPPRESSIONS))
-        program = session.start(session.program_env(**counter.env_changes()), inside=valgrind)
-        try:
+        env = session.program_env(**counter.env_changes())
+        with session.start(env, inside=valgrind) as program:
             w.wait_for_lattice(session, program, h.MEMCHECK_START_SECONDS)
             frames = counter.wait_for_frames(program, h.MEMCHECK_FRAMES,
                                              h.MEMCHECK_FRAMES_SECONDS)
             keyboard.tap(w.KEY_ESCAPE)
             status = program.wait_exit(h.MEMCHECK_START_SECONDS)
-        finally:
-            program.close()
         os.makedirs(options.artifacts, exist_ok=True)
         kept = shutil.copy(log_path, os.path.join(options.artifacts, "wayland-memcheck.log"))
     h.expect_memcheck_clean(status, kept, frames)
@@ -224,11 +210,8 @@ def close_at_start(options):
     while the kit starts, ends the program with 0 before any frame."""
     rule = f'for_window [app_id="{w.APP_ID}"] kill\n'
     with w.sway(options.program, config=rule) as session:
-        program = session.start()
-        try:
+        with session.start() as program:
             h.expect_clean_exit(program, "closed as it opened")
-        finally:
-            program.close()
 
 
 def file_size_limit(options):

@@ -230,7 +230,7 @@ def weston_lattice(session, program, scale=1):
                 top -= scale - 1
             return [pixels[(top + row) * width + left + column]
                     for row in range(h.HEIGHT * scale) for column in range(h.WIDTH * scale)]
-        check_running(program)
+        h.check_running(program)
         h.check(time.monotonic() < deadline, "no lattice anywhere on the output")
         time.sleep(0.1)
 
@@ -256,17 +256,12 @@ def wait_for_view(session, program, seconds=h.START_SECONDS):
     """corvantis's window once it is mapped and has the keyboard."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        check_running(program)
+        h.check_running(program)
         shown = [v for v in views(session) if v.get("app_id") == APP_ID]
         if shown and shown[0].get("focused"):
             return shown[0]
         time.sleep(0.05)
     raise h.CaseFailure(f"no focused window within {seconds} s")
-
-
-def check_running(program):
-    h.check(program.running(),
-            f"exited with {program.process.returncode}:\n{program.stderr()}")
 
 
 def client_origin(view):
@@ -400,8 +395,11 @@ def never_answering(connection):
 
 
 @contextlib.contextmanager
-def bare_compositor(socket_path, answers):
-    """A Wayland socket whose server offers no globals at all: it answers wl_display.sync (when
-    `answers`) and nothing else. What a client needs is never there."""
-    with wlwire.serving(socket_path, offering_nothing if answers else never_answering):
-        yield
+def bare_compositor(name, answers):
+    """A Wayland socket `name` in a runtime directory of its own, whose server offers no globals at
+    all: it answers wl_display.sync (when `answers`) and nothing else. What a client needs is never
+    there. Yields the runtime directory."""
+    with tempfile.TemporaryDirectory(prefix="corvantis-runtime-") as runtime:
+        with wlwire.serving(os.path.join(runtime, name),
+                            offering_nothing if answers else never_answering):
+            yield runtime

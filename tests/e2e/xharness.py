@@ -51,19 +51,16 @@ def is_viewable(window):
         return False
 
 
-def shown_windows(d, ours=()):
-    """The viewable top-level windows, other than those this harness made."""
-    children = d.screen().root.query_tree().children
-    return [w for w in children if w.id not in ours and is_viewable(w)]
+def shown_windows(d):
+    """The viewable top-level windows."""
+    return [w for w in d.screen().root.query_tree().children if is_viewable(w)]
 
 
 def wait_for_window(d, program, seconds=h.START_SECONDS):
     """corvantis's window once it is mapped. SDL also makes an unmapped helper window."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        h.check(program.running(),
-                f"exited with {program.process.returncode} before showing a window:\n"
-                f"{program.stderr()}")
+        h.check_running(program, "before showing a window")
         windows = shown_windows(d)
         if windows:
             h.check(len(windows) == 1, f"{len(windows)} windows shown")
@@ -220,8 +217,7 @@ def managed_window(d, program, seconds=h.START_SECONDS):
     clients, pid_atom = d.intern_atom("_NET_CLIENT_LIST"), d.intern_atom("_NET_WM_PID")
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        h.check(program.running(), f"exited with {program.process.returncode} before showing a "
-                                   f"window:\n{program.stderr()}")
+        h.check_running(program, "before showing a window")
         listed = d.screen().root.get_full_property(clients, X.AnyPropertyType)
         for window_id in (listed.value if listed else []):
             window = d.create_resource_object("window", window_id)
