@@ -10,8 +10,16 @@
 // DESKTOP_STARTUP_ID, the launcher's startup notification, is read and taken out of the
 // environment here, so that no program this one starts inherits it, and handed to the X11 window.
 //
+// The X11 window reads keys by their place and never text, so no input method or compose sequence
+// may take a key from it first: Xlib's input method, which SDL opens, would swallow a dead key.
+//
+// Where no session bus is set, none is started either: libdbus (which SDL opens) would otherwise
+// autolaunch a bus daemon through the X server, and with it the accessibility bus, which write
+// under HOME and outlive the program.
+//
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -127,6 +135,33 @@ StartError OpenWaylandWindow(const KitSettings& settings) {
   return WlOpenWindow(settings, display_name, DesktopSettings());
 }
 
+// --- the session bus ----------------------------------------------------------------------------
+
+// Leaves a session bus that is set, or the user's bus in XDG_RUNTIME_DIR (which libdbus finds
+// itself), alone; anything else would make libdbus autolaunch one. "disabled:" is an address no
+// transport takes, so a library that asks for the session bus is told there is none.
+void StartNoSessionBus() {
+  if (Setting("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
+  if (const char* runtime = Setting("XDG_RUNTIME_DIR")) {
+    const std::string user_bus = std::string(runtime) + "/bus";
+    struct stat found {};
+    if (stat(user_bus.c_str(), &found) == 0 && S_ISSOCK(found.st_mode) &&
+        found.st_uid == getuid()) {
+      return;
+    }
+  }
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+}
+
+// --- the input method ---------------------------------------------------------------------------
+
+// No input method server (XMODIFIERS) and an empty compose table (XCOMPOSEFILE) for the input
+// method Xlib then opens itself: every key event reaches the window as it was pressed.
+void StartNoInputMethod() {
+  setenv("XMODIFIERS", "@im=none", 1);
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
+}
+
 // --- quit signals -------------------------------------------------------------------------------
 
 // SIGTERM and SIGINT become a quit request at the next pump, so the program ends as when its
@@ -167,6 +202,7 @@ void RestoreQuitSignals() {
 StartError OpenWindowOn(WindowSystem system, const KitSettings& settings,
                         const std::string& startup_id) {
   if (system == WindowSystem::kWayland) return OpenWaylandWindow(settings);
+  StartNoInputMethod();
   return X11OpenWindow(settings, Setting("DISPLAY"), startup_id);
 }
 
@@ -176,6 +212,7 @@ StartError PlatformOpenWindow(const KitSettings& settings) {
   StartError why;
   // The launcher's startup notification ID; empty when there is none.
   const std::string startup_id = TakeSetting("DESKTOP_STARTUP_ID");
+  StartNoSessionBus();
   for (WindowSystem system : SystemsToTry(why)) {
     const StartError failed = OpenWindowOn(system, settings, startup_id);
     if (failed.empty()) {
