@@ -14,6 +14,9 @@ TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth 
 TEST_PACKAGES+=(python3-xlib strace valgrind clang libclang-rt-14-dev)
 # A window manager for the X11 cases that minimise the window (xdotool windowminimize).
 TEST_PACKAGES+=(openbox)
+# dbus-launch, as Debian's desktops install it: with it, a client that asks for a session bus where
+# none is set autolaunches one. The X11 cases run with none, so that the kit is seen to start none.
+TEST_PACKAGES+=(dbus-x11)
 # The keyboard cases set X layouts and options with setxkbmap; the key table's unit test compiles
 # US keymaps from xkeyboard-config's files.
 TEST_PACKAGES+=(x11-xkb-utils xkb-data)

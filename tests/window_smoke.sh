@@ -12,6 +12,5 @@ start_xvfb
 app_pid=$!
 find_window 10
 expect_title
-sleep 0.3  # a few frames
 press_escape
 expect_exit_zero "Escape" 5

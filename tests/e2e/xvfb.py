@@ -14,9 +14,11 @@ START_SECONDS = 10
 
 def command(display_fd, screen=SCREEN, options=()):
     """Xvfb's command line: its screen WIDTHxHEIGHTxDEPTH, further server options, no TCP, and the
-    display number written to `display_fd` once it serves."""
+    display number written to `display_fd` once it serves. -noreset: an X server resets when its
+    last client leaves, closing a connection that comes meanwhile and dropping what a client set
+    up (setxkbmap's layout, xrdb's resources) before the program connects."""
     return ["Xvfb", "-displayfd", str(display_fd), "-screen", "0", screen, *options,
-            "-nolisten", "tcp"]
+            "-nolisten", "tcp", "-noreset"]
 
 
 def start(screen=SCREEN, options=()):
@@ -25,7 +27,7 @@ def start(screen=SCREEN, options=()):
     server = subprocess.Popen(command(write_end, screen, options), pass_fds=(write_end,),
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)
-    # The read end stays open while the server runs: Xvfb writes to it again as it resets.
+    # The read end stays open while the server runs, so that no write of Xvfb's meets a closed pipe.
     server.display_fd = read_end
     ready, _, _ = select.select([read_end], [], [], START_SECONDS)
     number = os.read(read_end, 32).decode().strip() if ready else ""
