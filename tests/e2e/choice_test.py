@@ -56,7 +56,7 @@ def expect_on_x11(session, program, display_name, options):
     d = x.connect(display_name)
     window = x.wait_for_window(d, program)
     x.wait_for_first_frame(d, window)
-    h.expect_lattice(x.capture(d, window), options.artifacts, f"{options.case}-x11")
+    h.await_lattice(lambda: x.capture(d, window), options.artifacts, f"{options.case}-x11")
     ours = [v for v in w.views(session) if v.get("app_id") == w.APP_ID]
     h.check(not ours, "a window opened on the compositor too")
 

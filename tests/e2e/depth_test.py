@@ -49,6 +49,8 @@ def run_case(options, name):
     server_options = ["-cc", str(visual_class)] if depth == screen_depth else []
     with x.xvfb(f"1024x768x{screen_depth}", server_options) as display_name:
         d = x.connect(display_name)
+        h.check(d.screen().root_depth == screen_depth,
+                f"the screen is {d.screen().root_depth} bits deep, not {screen_depth}")
         visual = find_visual(d, depth, visual_class, red_mask)
         env = x.program_env(display_name, SDL_VIDEO_X11_WINDOW_VISUALID=hex(visual.visual_id))
         with h.running([options.program], env) as program:
@@ -58,24 +60,36 @@ def run_case(options, name):
             x.expect_title(d, window)
             x.wait_for_first_frame(
                 d, window, corner=lambda d, w: x.colors_through_colormap(d, w, 1, 1)[0])
-            h.expect_lattice(x.colors_through_colormap(d, window), options.artifacts, name)
+            h.await_lattice(lambda: x.colors_through_colormap(d, window), options.artifacts, name)
             x.press_escape(display_name, window)
             h.expect_clean_exit(program, "Escape")
         d.close()
 
 
+# Black and white far from 0 and 255 in the default colormap: the pixels must come from it.
+BLACK_PIXEL, WHITE_PIXEL = 200, 100
+SCREEN_PIXELS = ["-blackpixel", str(BLACK_PIXEL), "-whitepixel", str(WHITE_PIXEL)]
+
+
+def expect_screen_pixels(screen):
+    h.check((screen.black_pixel, screen.white_pixel) == (BLACK_PIXEL, WHITE_PIXEL),
+            f"the screen's black and white are pixels {screen.black_pixel} and "
+            f"{screen.white_pixel}, not {BLACK_PIXEL} and {WHITE_PIXEL}")
+
+
 def depth8_default(options):
-    # Black and white far from 0 and 255 in the default colormap: the pixels must come from it.
-    with x.xvfb("1024x768x8", ["-blackpixel", "200", "-whitepixel", "100"]) as display_name:
+    with x.xvfb("1024x768x8", SCREEN_PIXELS) as display_name:
         d = x.connect(display_name)
         screen = d.screen()
+        expect_screen_pixels(screen)
         with h.running([options.program], x.program_env(display_name)) as program:
             window = x.wait_for_window(d, program)
             attributes = window.get_attributes()
             h.check(attributes.visual == screen.root_visual,
                     f"the window has visual {attributes.visual:#x}, not the default")
             x.wait_for_first_frame(d, window, corner=lambda d, w: x.colors_on_screen(d, w, 1, 1)[0])
-            h.expect_lattice(x.colors_on_screen(d, window), options.artifacts, "depth8_default")
+            h.await_lattice(lambda: x.colors_on_screen(d, window), options.artifacts,
+                            "depth8_default")
             x.press_escape(display_name, window)
             h.expect_clean_exit(program, "Escape")
         d.close()
@@ -94,17 +108,32 @@ def hold_every_free_cell(d):
     return held
 
 
+def colormap_full(d):
+    """Whether the default colormap has no free cell: one more allocation is refused."""
+    try:
+        cells = d.screen().default_colormap.alloc_color_cells(False, 1, 0)
+    except xerror.BadAlloc:
+        return True
+    d.screen().default_colormap.free_colors(cells.pixels, 0)
+    d.sync()
+    return False
+
+
 def depth8_full_colormap(options):
     """An 8-bit screen without Render whose default colormap another client has filled: the window
     shows the exact lattice through that colormap, in the screen's own black and white."""
-    server_options = ["-blackpixel", "200", "-whitepixel", "100", "-extension", "RENDER"]
-    with x.xvfb("1024x768x8", server_options) as display_name:
+    with x.xvfb("1024x768x8", [*SCREEN_PIXELS, "-extension", "RENDER"]) as display_name:
         hog, d = x.connect(display_name), x.connect(display_name)
-        print(f"another client holds {hold_every_free_cell(hog)} colour cells")
+        expect_screen_pixels(d.screen())
+        h.check(d.query_extension("RENDER") is None, "the server has Render")
+        held = hold_every_free_cell(hog)
+        h.check(held > 0, "another client could hold no colour cell")
+        print(f"another client holds {held} colour cells")
         with h.running([options.program], x.program_env(display_name)) as program:
             window = x.wait_for_window(d, program)
+            h.check(colormap_full(d), "the default colormap has free cells with the window open")
             x.wait_for_first_frame(d, window, corner=lambda d, w: x.colors_on_screen(d, w, 1, 1)[0])
-            h.expect_lattice(x.colors_on_screen(d, window), options.artifacts,
+            h.await_lattice(lambda: x.colors_on_screen(d, window), options.artifacts,
                              "depth8_full_colormap")
             x.press_escape(display_name, window)
             h.expect_clean_exit(program, "Escape")

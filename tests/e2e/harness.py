@@ -3,6 +3,7 @@
 # the files a run writes (strace), valgrind's memcheck, the start-up refusal, and the case runner
 # with its time bound. xharness.py adds the X server, wlharness.py the Wayland compositors.
 import argparse
+import contextlib
 import os
 import re
 import signal
@@ -71,6 +72,9 @@ class Program:
         with open(self.stdout_path, encoding="utf-8", errors="replace") as f:
             return f.read()
 
+    def stdout_lines(self):
+        return self.stdout().splitlines()
+
     def stderr(self):
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
             return f.read()
@@ -99,6 +103,28 @@ def changed_env(env, **changes):
         else:
             env[name] = value
     return env
+
+
+def wait_until(condition, what, seconds=EXIT_SECONDS, program=None, pause=0.02):
+    """condition()'s first true value, asked until `seconds` have passed; the case fails saying
+    `what` was not seen, or that the program ended first."""
+    deadline = time.monotonic() + seconds
+    while True:
+        value = condition()
+        if value:
+            return value
+        if program is not None:
+            check_running(program, f"while waiting for {what}")
+        check(time.monotonic() < deadline, f"{what}: not within {seconds} s")
+        time.sleep(pause)
+
+
+def without_symbols(env):
+    """env with LeakSanitizer's report unsymbolized: its symbolizer takes most of a second at exit
+    on a busy machine, which a case that times the program's end would count as the program's.
+    The suppressions go by library name and need no symbols."""
+    lsan = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "symbolize=0"]))
+    return changed_env(env, LSAN_OPTIONS=lsan)
 
 
 def expect_clean_exit(program, how):
@@ -137,11 +163,8 @@ def expect_end_with_line(program, status, since, seconds, words):
 
 def expect_refusal(command, env, seconds, words):
     """The program refusing to start: status 255 within `seconds`, nothing on stdout and one line
-    on stderr holding each of `words`. The sanitized build's exit takes LeakSanitizer's symbolizer
-    most of a second on a busy machine, naming the frames of a suppressed libdbus leak;
-    suppressions by library name need no symbols, so the timing stays the program's own."""
-    lsan = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "symbolize=0"]))
-    with running(command, changed_env(env, LSAN_OPTIONS=lsan)) as program:
+    on stderr holding each of `words`."""
+    with running(command, without_symbols(env)) as program:
         expect_end_with_line(program, FAIL_STATUS, program.started, seconds, words)
 
 
@@ -229,13 +252,31 @@ def read_png(data):
     return pixels, width
 
 
+def wrong_pixels(pixels, expected, width, edge=0):
+    return [i for i, (got, want) in enumerate(zip(pixels, expected))
+            if got != want and i // width >= edge and i % width >= edge]
+
+
+def await_lattice(capture, artifacts, name, width=WIDTH, height=HEIGHT, scale=1, edge=0,
+                  seconds=EXIT_SECONDS):
+    """Captures (`capture()`) until one is the lattice, as expect_lattice judges it, for at most
+    `seconds`: a frame the program is about to show (after a resize, an expose, a rescale) is
+    waited for, not slept for. The last capture is judged."""
+    expected = lattice(width, height, scale)
+    deadline = time.monotonic() + seconds
+    while True:
+        pixels = capture()
+        if not wrong_pixels(pixels, expected, width, edge) or time.monotonic() >= deadline:
+            return expect_lattice(pixels, artifacts, name, width, height, scale, edge)
+        time.sleep(0.05)
+
+
 def expect_lattice(pixels, artifacts, name, width=WIDTH, height=HEIGHT, scale=1, edge=0):
     """Fails unless the capture is the picture `lattice` gives exactly, but for its first `edge`
     rows and columns; on a mismatch it leaves the capture and a diff (red: wrong pixels, grey: the
     lattice where right) as PNG files in `artifacts`."""
     expected = lattice(width, height, scale)
-    wrong = [i for i, (got, want) in enumerate(zip(pixels, expected))
-             if got != want and i // width >= edge and i % width >= edge]
+    wrong = wrong_pixels(pixels, expected, width, edge)
     if not wrong:
         return
     os.makedirs(artifacts, exist_ok=True)
@@ -292,6 +333,19 @@ class PumpCounter:
                   f"only {self.pumps() - first} frames in {seconds} s")
             time.sleep(0.1)
         return self.pumps() - first
+
+
+    def wait_until_still(self, program, quiet_seconds=0.1, seconds=EXIT_SECONDS):
+        """Until no pump has run for `quiet_seconds`, six frames' time: the program has seen
+        whatever stopped its frames."""
+        deadline = time.monotonic() + seconds
+        last, since = self.pumps(), time.monotonic()
+        while time.monotonic() - since < quiet_seconds:
+            check_running(program, "while its frames were to stop")
+            check(time.monotonic() < deadline, f"frames still ran {seconds} s later")
+            time.sleep(0.01)
+            if self.pumps() != last:
+                last, since = self.pumps(), time.monotonic()
 
 
 def voluntary_switches(pid):
@@ -369,6 +423,48 @@ def expect_nothing_written(trace_path, fresh):
         print(f"{sum(1 for _ in trace)} traced calls, none writing")
 
 
+# --- processes left behind ----------------------------------------------------------------------
+
+RUN_MARK = "CORVANTIS_E2E_RUN"
+
+
+def marked_processes(mark):
+    """The processes whose environment holds RUN_MARK=mark: {pid: command line}."""
+    entry = f"{RUN_MARK}={mark}".encode()
+    found = {}
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as f:
+                if entry not in f.read().split(b"\0"):
+                    continue
+            with open(f"/proc/{pid}/cmdline", "rb") as f:
+                found[int(pid)] = f.read().replace(b"\0", b" ").decode(errors="replace").strip()
+        except OSError:
+            continue  # gone meanwhile, or not ours to read
+    return found
+
+
+@contextlib.contextmanager
+def no_process_left():
+    """Yields a mark for the run's environment (RUN_MARK); once the block is over, no process
+    with that mark may be left. Any that is, is ended, also when the case failed in the block."""
+    mark = f"{os.getpid()}-{time.monotonic_ns()}"
+    failed = True
+    try:
+        yield mark
+        failed = False
+    finally:
+        left = marked_processes(mark)
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        if not failed:
+            check(not left, "processes of the run outlived it:\n  " +
+                  "\n  ".join(f"{pid}: {command}" for pid, command in left.items()))
+
+
 # --- valgrind memcheck ---------------------------------------------------------------------------
 
 MEMCHECK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
@@ -408,6 +504,7 @@ def run_cases(cases, description):
     parser.add_argument("--program", required=True, help="the corvantis to drive")
     parser.add_argument("--artifacts", default=".", help="where pictures of a failure go")
     parser.add_argument("--pump-counter", help="the pump counter library (valgrind, pacing)")
+    parser.add_argument("--key-probe", help="the kit's key probe program (the keyboard cases)")
     parser.add_argument("--seconds", type=float, default=60, help="the case's time bound")
     options = parser.parse_args()
     options.program = os.path.abspath(options.program)

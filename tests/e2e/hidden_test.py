@@ -11,16 +11,17 @@ import sys
 import time
 import types
 
+from Xlib import X
+
 import harness as h
 import xharness as x
 
 # Long enough for 120 frames had it kept running.
 HIDDEN_SECONDS = 2
-# The hide reaching the program, and a frame or two it may still run before it sees it.
-SETTLE_SECONDS = 0.5
 # Waking at 60 Hz would make 120 switches in those 2 s; the wait itself makes none.
 MAX_HIDDEN_SWITCHES = 5
 SHOWN_FRAMES = 10
+ICONIC_STATE = 3  # ICCCM WM_STATE
 
 
 def ways_to_hide(window_manager):
@@ -29,6 +30,17 @@ def ways_to_hide(window_manager):
     if window_manager:
         return "windowminimize", "windowactivate"
     return "windowunmap", "windowmap"
+
+
+def hidden(d, window, window_manager):
+    """Whether the window is hidden as the case hid it: unmapped, or minimised (iconic, and
+    _NET_WM_STATE_HIDDEN) by the window manager."""
+    if window.get_attributes().map_state != X.IsUnmapped:
+        return False
+    if not window_manager:
+        return True
+    state, net_states = x.wm_state(d, window)
+    return state == ICONIC_STATE and "_NET_WM_STATE_HIDDEN" in net_states
 
 
 def hidden_window(options, window_manager, end):
@@ -46,15 +58,19 @@ def hidden_window(options, window_manager, end):
                 window = (x.managed_window(d, program) if window_manager
                           else x.wait_for_window(d, program))
                 x.wait_for_first_frame(d, window)
+                counter.wait_for_frames(program, SHOWN_FRAMES, h.EXIT_SECONDS)  # it counts
                 x.xdotool(name, hide, "--sync", str(window.id))
-                time.sleep(SETTLE_SECONDS)
+                h.wait_until(lambda: hidden(d, window, window_manager),
+                             f"the window hidden ({hide})")
+                counter.wait_until_still(program)
                 frames, switches = counter.pumps(), h.voluntary_switches(program.process.pid)
-                time.sleep(HIDDEN_SECONDS)
+                time.sleep(HIDDEN_SECONDS)  # the span measured, not a wait for a state
                 frames = counter.pumps() - frames
                 switches = h.voluntary_switches(program.process.pid) - switches
                 print(f"hidden ({hide}) for {HIDDEN_SECONDS} s: {frames} frames, {switches} "
                       "voluntary context switches")
                 h.check_running(program, "while hidden")
+                h.check(hidden(d, window, window_manager), "the window was shown meanwhile")
                 h.check(frames == 0, f"{frames} frames ran while the window was hidden")
                 h.check(switches <= MAX_HIDDEN_SWITCHES,
                         f"{switches} wake-ups in {HIDDEN_SECONDS} s while hidden")
@@ -69,7 +85,7 @@ def show_then_escape(run):
     # The focus went with the unmapped window; without a window manager nobody gives it back.
     x.xdotool(run.name, "windowfocus", "--sync", str(run.window.id))
     run.counter.wait_for_frames(run.program, SHOWN_FRAMES, h.EXIT_SECONDS)
-    h.expect_lattice(x.capture(run.d, run.window), run.options.artifacts, "shown-again")
+    h.await_lattice(lambda: x.capture(run.d, run.window), run.options.artifacts, "shown-again")
     x.press_escape(run.name, run.window)
     return "Escape once shown again"
 

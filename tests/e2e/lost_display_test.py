@@ -28,7 +28,8 @@ def expect_lost(program, words):
 def x_server_killed(options):
     server, display_name = xvfb.start()
     try:
-        env = x.program_env(display_name, WAYLAND_DISPLAY=None, WAYLAND_SOCKET=None)
+        env = h.without_symbols(x.program_env(display_name, WAYLAND_DISPLAY=None,
+                                              WAYLAND_SOCKET=None))
         with h.running([options.program], env) as program:
             d = x.connect(display_name)
             x.wait_for_first_frame(d, x.wait_for_window(d, program))
@@ -40,7 +41,7 @@ def x_server_killed(options):
 
 def compositor_killed(compositor, words, options):
     with compositor(options.program) as session:
-        with session.start() as program:
+        with session.start(h.without_symbols(session.env)) as program:
             if compositor is w.sway:
                 w.wait_for_lattice(session, program)
             else:
@@ -130,7 +131,8 @@ def between(session, fault):
 def connection_ended(kind, words, options):
     fault = {"kind": kind, "now": threading.Event()}
     with w.sway(options.program) as session, between(session, fault) as proxy:
-        with session.start(env=session.program_env(WAYLAND_DISPLAY=proxy)) as program:
+        env = h.without_symbols(session.program_env(WAYLAND_DISPLAY=proxy))
+        with session.start(env) as program:
             w.wait_for_lattice(session, program)
             fault["now"].set()
             expect_lost(program, words)

@@ -59,26 +59,37 @@ def unknown_driver(options):
 
 @contextlib.contextmanager
 def stopped_x_server():
-    """An Xvfb that takes connections and never answers them (stopped); yields its DISPLAY."""
+    """An Xvfb that takes connections and never answers them (stopped); yields the environment
+    naming it, and a test of whether a client has connected to it (and so waits on it)."""
     server, name = xvfb.start()
     server.send_signal(signal.SIGSTOP)
     try:
-        yield x.program_env(name, **NO_WAYLAND)
+        h.wait_until(lambda: stopped(server.pid), "Xvfb stopped")
+        h.check(x.client_connections(name) == 0, "a stopped Xvfb already has a client")
+        yield x.program_env(name, **NO_WAYLAND), lambda: x.client_connections(name) > 0
     finally:
         server.send_signal(signal.SIGCONT)
         xvfb.stop(server)
 
 
+def stopped(pid):
+    """Whether the process is stopped by a signal (state T in /proc)."""
+    with open(f"/proc/{pid}/stat", encoding="utf-8") as f:
+        return f.read().rsplit(")", 1)[1].split()[0] == "T"
+
+
 @contextlib.contextmanager
 def silent_compositor():
-    """A Wayland socket whose server never answers; yields the environment naming it."""
-    with w.bare_compositor("wayland-silent", answers=False) as runtime:
-        yield x.program_env(None, WAYLAND_DISPLAY="wayland-silent", XDG_RUNTIME_DIR=runtime)
+    """A Wayland socket whose server never answers; yields the environment naming it, and a test
+    of whether a client has sent it a request (and so waits on it)."""
+    with w.bare_compositor("wayland-silent", answers=False) as (runtime, heard):
+        yield (x.program_env(None, WAYLAND_DISPLAY="wayland-silent", XDG_RUNTIME_DIR=runtime),
+               heard.is_set)
 
 
 def stopped_server(options):
     """Start-up gives up on an X server that never answers, within its bound."""
-    with stopped_x_server() as env:
+    with stopped_x_server() as (env, _):
         h.expect_refusal([options.program], env, BOUND_SECONDS, ["did not answer"])
 
 
@@ -86,14 +97,18 @@ def sigterm_while_starting(options):
     """SIGTERM ends a start-up that waits on a server that never answers, X11's or Wayland's,
     at once."""
     for waiting_on in (stopped_x_server, silent_compositor):
-        with waiting_on() as env, h.running([options.program], env) as program:
-            h.expect_still_running(program, f"{waiting_on.__name__}, before the signal")
+        with waiting_on() as (env, waiting), h.running([options.program],
+                                                      h.without_symbols(env)) as program:
+            h.wait_until(waiting, f"the program waiting on the {waiting_on.__name__}",
+                         program=program)
             sent = time.monotonic()
             program.process.send_signal(signal.SIGTERM)
-            program.wait_exit()
+            status = program.wait_exit()
             seconds = time.monotonic() - sent
+            print(f"{waiting_on.__name__}: status {status} {seconds * 1000:.0f} ms after SIGTERM")
             h.check(seconds <= SIGNAL_SECONDS, f"{waiting_on.__name__}: took {seconds:.3f} s")
-            print(f"{waiting_on.__name__}: ended {seconds * 1000:.0f} ms after SIGTERM")
+            # Until the window opens the signal keeps its default action.
+            h.check(status == -signal.SIGTERM, f"{waiting_on.__name__}: status {status}")
 
 
 CASES = {"no_display": no_display, "no_display_empty_runtime_dir": no_display_empty_runtime_dir,

@@ -17,7 +17,7 @@ CREATE_POINTER, POINTER_MOTION_ABSOLUTE, POINTER_FRAME = 0, 1, 4
 OUTPUT_WIDTH, OUTPUT_HEIGHT = 1024, 768
 UNSEEN_SECONDS = 2.0
 UNSEEN_FRAMES_AT_MOST = 2  # those under way as the workspace changes
-WALLPAPER = 0x000080  # the suite's sway background
+SHOWN_FRAMES = 10
 
 
 def requests_sent(program):
@@ -26,9 +26,11 @@ def requests_sent(program):
 
 
 def expect_request(program, *parts):
-    found = [line for line in requests_sent(program) if all(part in line for part in parts)]
-    h.check(found, f"no request with {parts} among {len(requests_sent(program))} sent")
-    print(found[0].strip())
+    """A request with all of `parts` in its line sent, or sent soon (WAYLAND_DEBUG=client)."""
+    def found():
+        return [line for line in requests_sent(program) if all(part in line for part in parts)]
+
+    print(h.wait_until(found, f"a request with {parts}", program=program)[0].strip())
 
 
 def debugging(session, **changes):
@@ -68,7 +70,6 @@ def cursor(options):
             view = w.wait_for_lattice(session, program)
             x, y = w.client_origin(view)
             pointer = point_into(session, x + 100, y + 100)
-            time.sleep(0.3)
             expect_request(program, "wl_pointer@", ".set_cursor(", "wl_surface@")
             pointer.close()
 
@@ -87,12 +88,11 @@ def scaled_on_sway(options):
     with w.sway(options.program, config=config) as session:
         with session.start(debugging(session)) as program:
             view = w.wait_for_lattice(session, program, scale=2)
-            time.sleep(0.2)
+            w.expect_output(session, 2.0, 2048, 1536)
             expect_request(program, ".set_buffer_scale(2)")
             expect_request(program, ".create_buffer(", ", 1600, 1200, 6400, ")
-            pixels = w.capture(session, *w.client_origin(view), scale=2)
-            h.expect_lattice(pixels, options.artifacts, "wayland-scale2", 2 * h.WIDTH,
-                             2 * h.HEIGHT, 2)
+            h.await_lattice(lambda: w.capture(session, *w.client_origin(view), scale=2),
+                            options.artifacts, "wayland-scale2", 2 * h.WIDTH, 2 * h.HEIGHT, 2)
 
 
 def scaled_on_weston(options):
@@ -100,21 +100,15 @@ def scaled_on_weston(options):
     shows as pure 2 x 2 blocks of black and white. The window's first row and column are left
     out: libdecor draws its frame at scale 1, and Weston's filtering of it blends into them."""
     width, height = 2 * h.WIDTH, 2 * h.HEIGHT
-    expected = h.lattice(width, height, 2)
-
-    def inner(pixels):
-        return [p for i, p in enumerate(pixels) if i >= width and i % width > 0]
-
     with w.weston(options.program, scale=2) as session:
         with session.start() as program:
+            _, output_width = w.weston_screenshot(session)
+            h.check(output_width == 2 * 1024, f"Weston's output is {output_width} pixels wide, "
+                    "not 2048: not at scale 2")
             # A screenshot may catch the window between its first frame and its rescaled one.
-            deadline = time.monotonic() + h.START_SECONDS
-            pixels = w.weston_lattice(session, program, scale=2)
-            while inner(pixels) != inner(expected) and time.monotonic() < deadline:
-                time.sleep(0.2)
-                pixels = w.weston_lattice(session, program, scale=2)
-            h.expect_lattice(pixels, options.artifacts, "wayland-weston-scale2", width, height, 2,
-                             edge=1)
+            h.await_lattice(lambda: w.weston_lattice(session, program, scale=2), options.artifacts,
+                            "wayland-weston-scale2", width, height, 2, edge=1,
+                            seconds=h.START_SECONDS)
 
 
 def tiled(options):
@@ -124,14 +118,18 @@ def tiled(options):
     with w.sway(options.program, config=rule) as session:
         with session.start() as program:
             w.wait_for_lattice(session, program)
-            time.sleep(0.3)  # the tiled size's frame
             view = w.wait_for_view(session, program)
+            h.check(view["type"] == "con", f"sway did not tile the window: {view['type']}")
             area = view["window_rect"]
             width, height = area["width"], area["height"]
             h.check((width, height) != (h.WIDTH, h.HEIGHT), "sway left the window 800 x 600")
-            pixels = w.capture(session, *w.client_origin(view), width, height)
-            h.check(WALLPAPER not in pixels, "the wallpaper shows inside the window")
-            h.expect_lattice(pixels, options.artifacts, "wayland-tiled", width, height)
+
+            def window_pixels():
+                pixels = w.capture(session, *w.client_origin(view), width, height)
+                h.check(w.WALLPAPER not in pixels, "the wallpaper shows inside the window")
+                return pixels
+
+            h.await_lattice(window_pixels, options.artifacts, "wayland-tiled", width, height)
 
 
 def unseen(options):
@@ -142,17 +140,21 @@ def unseen(options):
                                 os.path.join(session.workdir, "pumps"))
         with session.start(session.program_env(**counter.env_changes())) as program:
             w.wait_for_lattice(session, program)
-            session.run("swaymsg", "workspace", "2")
-            time.sleep(0.5)
+            counter.wait_for_frames(program, SHOWN_FRAMES, h.EXIT_SECONDS)  # it counts
+            w.show_workspace(session, "2")
+            h.check(not w.wait_for_view(session, program, focused=False).get("visible"),
+                    "the window still shows on workspace 2")
+            counter.wait_until_still(program)
             before = counter.pumps()
-            time.sleep(UNSEEN_SECONDS)
+            time.sleep(UNSEEN_SECONDS)  # the span measured, not a wait for a state
             frames = counter.pumps() - before
             h.check(frames <= UNSEEN_FRAMES_AT_MOST, f"{frames} frames ran while unseen")
             h.check_running(program)
-            session.run("swaymsg", "workspace", "1")
+            w.show_workspace(session, "1")
+            counter.wait_for_frames(program, SHOWN_FRAMES, h.EXIT_SECONDS)
             view = w.wait_for_lattice(session, program)
-            h.expect_lattice(w.capture(session, *w.client_origin(view)), options.artifacts,
-                             "wayland-unseen")
+            h.await_lattice(lambda: w.capture(session, *w.client_origin(view)), options.artifacts,
+                            "wayland-unseen")
             print(f"{frames} frames in {UNSEEN_SECONDS} s unseen")
             keyboard.tap(w.KEY_ESCAPE)
             h.expect_clean_exit(program, "Escape after being unseen")

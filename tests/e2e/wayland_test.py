@@ -55,19 +55,19 @@ def client_area(run, options):
 
 
 def lattice(run, options):
-    h.expect_lattice(w.capture(run.session, *w.client_origin(run.view)), options.artifacts,
-                     "wayland-lattice")
+    h.await_lattice(lambda: w.capture(run.session, *w.client_origin(run.view)),
+                    options.artifacts, "wayland-lattice")
 
 
 def hidden_and_shown(run, options):
     # Away to another workspace, where the output shows only its background, and back.
     origin = w.client_origin(run.view)
-    run.session.run("swaymsg", "workspace", "2")
+    w.show_workspace(run.session, "2")
     away = w.capture(run.session, *origin)
     h.check(h.WHITE not in away, "the window still shows on another workspace")
-    run.session.run("swaymsg", "workspace", "1")
-    time.sleep(2 * h.FRAME_SECONDS)
-    h.expect_lattice(w.capture(run.session, *origin), options.artifacts, "wayland-shown-again")
+    w.show_workspace(run.session, "1")
+    h.await_lattice(lambda: w.capture(run.session, *origin), options.artifacts,
+                    "wayland-shown-again")
 
 
 def mapped_files(program, pattern):
@@ -126,10 +126,11 @@ def sigterm(run, options):
 def writes_nothing(options):
     """Under strace (which runs as the test's own user, tracing through setpriv), with fresh HOME,
     XDG directories and working directory, and the compositor's socket named by its full path."""
-    with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard:
+    with w.sway(options.program) as session, w.virtual_keyboard(session) as keyboard, \
+            h.no_process_left() as mark:
         fresh = h.fresh_dirs(session.workdir, session.owner)
         env = session.program_env(WAYLAND_DISPLAY=session.socket_path(),
-                                  **h.fresh_env_changes(fresh))
+                                  **h.fresh_env_changes(fresh), **{h.RUN_MARK: mark})
         with tempfile.TemporaryDirectory(prefix="corvantis-strace-") as traces:
             trace_path = os.path.join(traces, "strace.log")
             tracer = h.strace_command(trace_path)
@@ -157,15 +158,17 @@ def absent_compositor(options):
 
 def bare_compositor(options):
     """A compositor offering nothing the window needs: refused at once, naming what is missing."""
-    with w.bare_compositor("wayland-bare", answers=True) as runtime:
+    with w.bare_compositor("wayland-bare", answers=True) as (runtime, heard):
         expect_refusal(options, "wayland-bare", runtime, FAIL_SECONDS, ["wl_compositor"])
+        h.check(heard.is_set(), "the program never spoke to the bare compositor")
 
 
 def silent_compositor(options):
     """A compositor that takes the connection and never answers: refused once the start-up bound
     (5 s) has passed, not left waiting."""
-    with w.bare_compositor("wayland-silent", answers=False) as runtime:
+    with w.bare_compositor("wayland-silent", answers=False) as (runtime, heard):
         expect_refusal(options, "wayland-silent", runtime, SILENT_SECONDS, ["did not answer"])
+        h.check(heard.is_set(), "the program never spoke to the silent compositor")
 
 
 def libdecor(options):
@@ -178,9 +181,8 @@ def libdecor(options):
                 h.check_running(program)
                 h.check(time.monotonic() < deadline, "libdecor's plugin never came in")
                 time.sleep(0.05)
-            time.sleep(0.5)  # past the first frame, as a rule
-            h.expect_lattice(w.weston_lattice(session, program), options.artifacts,
-                             "wayland-libdecor")
+            h.await_lattice(lambda: w.weston_lattice(session, program), options.artifacts,
+                            "wayland-libdecor")
             program.process.send_signal(signal.SIGTERM)
             h.expect_clean_exit(program, "SIGTERM under libdecor")
 

@@ -5,7 +5,6 @@
 import os
 import subprocess
 import sys
-import time
 
 import harness as h
 import xharness as x
@@ -96,7 +95,7 @@ def client_size(options):
 def lattice(options):
     def check(d, window):
         x.wait_for_first_frame(d, window)
-        h.expect_lattice(x.capture(d, window), options.artifacts, "lattice")
+        h.await_lattice(lambda: x.capture(d, window), options.artifacts, "lattice")
 
     with_window(options, check)
 
@@ -110,13 +109,13 @@ def covered(options):
             X.CopyFromParent, background_pixel=COVER_COLOR, override_redirect=True)
         cover.map()
         d.sync()
-        time.sleep(5 * h.FRAME_SECONDS)
         corner = (COVER_Y + 10) * h.WIDTH + COVER_X + 10
-        h.check(x.capture(d, window)[corner] == COVER_COLOR, "the cover did not show")
+        h.wait_until(lambda: x.capture(d, window)[corner] == COVER_COLOR, "the cover shown")
         cover.unmap()
         d.sync()
-        time.sleep(2 * h.FRAME_SECONDS)
-        h.expect_lattice(x.capture(d, window), options.artifacts, "uncovered")
+        # What the cover hid is black until the program shows its next frame.
+        h.await_lattice(lambda: x.capture(d, window), options.artifacts, "uncovered",
+                        seconds=2 * h.EXIT_SECONDS)
         cover.destroy()
         d.sync()
 

@@ -7,6 +7,7 @@ import contextlib
 import json
 import os
 import pwd
+import re
 import shutil
 import subprocess
 import tempfile
@@ -17,8 +18,10 @@ import wlwire
 
 # The user scripts/test.sh creates for running the compositor and the program when run as root.
 TEST_USER = "corvantis-test"
-SWAY_CONFIG = """xwayland disable
-output HEADLESS-1 resolution 1024x768 position 0 0 bg #000080 solid_color
+OUTPUT = "HEADLESS-1"
+WALLPAPER = 0x000080
+SWAY_CONFIG = f"""xwayland disable
+output {OUTPUT} resolution 1024x768 position 0 0 bg #{WALLPAPER:06x} solid_color
 """
 WESTON_CONFIG = """[shell]
 animation=none
@@ -56,10 +59,10 @@ class Session:
         os.chown(copy, *self.owner)
         return copy
 
-    def start(self, env=None, cwd=None, tracer=(), inside=()):
-        """The program's copy, run as the test user behind `inside` (valgrind, say); a `tracer`
-        (strace) runs before the change of user and follows it."""
-        command = [*tracer, *self.as_user([*inside, self.program])]
+    def start(self, env=None, cwd=None, tracer=(), inside=(), program=None):
+        """The program's copy (or another copied in), run as the test user behind `inside`
+        (valgrind, say); a `tracer` (strace) runs before the change of user and follows it."""
+        command = [*tracer, *self.as_user([*inside, program or self.program])]
         return h.Program(command, env or self.env, cwd=cwd or self.workdir)
 
     def run(self, *command, binary=False):
@@ -151,6 +154,13 @@ def serving(session, top, command, extra_env):
         log.close()
 
 
+def wallpaper_shown(session):
+    try:
+        return capture(session, 8, 8, 1, 1) == [WALLPAPER]  # clear of the edge grim blends
+    except h.CaseFailure:  # no output yet to capture
+        return False
+
+
 @contextlib.contextmanager
 def sway(program, config=""):
     """A headless sway on a runtime directory of its own, with `config` after the suite's own
@@ -161,6 +171,9 @@ def sway(program, config=""):
             display, ipc = wait_for_socket(session.env["XDG_RUNTIME_DIR"], server)
             session.env.update(WAYLAND_DISPLAY=display, SWAYSOCK=ipc)
             session.server = server
+            # swaybg paints the wallpaper after the sockets are made: a case that tells the
+            # wallpaper from the window needs it there.
+            h.wait_until(lambda: wallpaper_shown(session), "sway's wallpaper", h.START_SECONDS)
             yield session
 
 
@@ -252,16 +265,42 @@ def views(session):
     return found
 
 
-def wait_for_view(session, program, seconds=h.START_SECONDS):
-    """corvantis's window once it is mapped and has the keyboard."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        h.check_running(program)
+def wait_for_view(session, program, seconds=h.START_SECONDS, focused=True):
+    """corvantis's window once it is mapped and (unless `focused` is False) has the keyboard."""
+    def view():
         shown = [v for v in views(session) if v.get("app_id") == APP_ID]
-        if shown and shown[0].get("focused"):
-            return shown[0]
-        time.sleep(0.05)
-    raise h.CaseFailure(f"no focused window within {seconds} s")
+        return shown[0] if shown and (shown[0].get("focused") or not focused) else None
+
+    return h.wait_until(view, "corvantis's window" + (" with the keyboard" if focused else ""),
+                        seconds, program, pause=0.05)
+
+
+def expect_output(session, scale=1.0, width=1024, height=768):
+    """sway's output is active with this mode and scale, as the case's configuration asked."""
+    found = [o for o in json.loads(session.run("swaymsg", "-r", "-t", "get_outputs"))
+             if o["name"] == OUTPUT and o.get("active")]
+    h.check(found, f"sway has no active output {OUTPUT}")
+    mode, got_scale = found[0]["current_mode"], found[0]["scale"]
+    h.check((mode["width"], mode["height"], got_scale) == (width, height, scale),
+            f"{OUTPUT} is {mode['width']}x{mode['height']} at scale {got_scale}, not "
+            f"{width}x{height} at {scale}")
+
+
+def workspace_shown(session, name):
+    """Whether the workspace `name` is the one the output shows."""
+    return any(ws["name"] == name and ws["visible"]
+               for ws in json.loads(session.run("swaymsg", "-r", "-t", "get_workspaces")))
+
+
+def show_workspace(session, name):
+    session.run("swaymsg", "workspace", name)
+    h.wait_until(lambda: workspace_shown(session, name), f"workspace {name} shown")
+
+
+def wait_for_no_view(session, seconds=h.EXIT_SECONDS):
+    """Until sway lists no window of corvantis's: an ended program's window is gone."""
+    h.wait_until(lambda: not [v for v in views(session) if v.get("app_id") == APP_ID],
+                 "the last window gone", seconds)
 
 
 def client_origin(view):
@@ -283,13 +322,12 @@ def capture(session, x, y, width=h.WIDTH, height=h.HEIGHT, scale=1):
 
 
 def wait_for_lattice(session, program, seconds=h.START_SECONDS, scale=1):
-    """corvantis's window once the lattice's corner is lit in it, a few frames later. The window
+    """corvantis's window once the lattice's corner is lit in it: a frame has come. The window
     is asked for again each turn: sway may place a new window after its first frame."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         view = wait_for_view(session, program, deadline - time.monotonic())
         if capture(session, *client_origin(view), 1, 1, scale)[0] == h.WHITE:
-            time.sleep(5 * h.FRAME_SECONDS)
             return wait_for_view(session, program)
         time.sleep(0.02)
     raise h.CaseFailure(f"no frame within {seconds} s")
@@ -308,6 +346,43 @@ def physical_keymap(layout="us", variant="", option=""):
             "xkb_compatibility { include \"complete\" };\n"
             f"xkb_symbols {{ include \"pc+{layout}+inet(evdev){option}\" }};\n"
             "};\n")
+
+
+def keymap_symbol(keymap, keycode):
+    """The symbol the first level of X key code `keycode` types in a keymap's text as xkbcommon
+    writes it ("a", "Escape"); None where the keymap has no such key."""
+    codes = {int(code): name for name, code in re.findall(r"<(\w+)>\s*=\s*(\d+);", keymap)}
+    if keycode not in codes:
+        return None
+    key = re.search(r"key <%s>\s*\{([^}]*)\}" % re.escape(codes[keycode]), keymap)
+    for levels in re.findall(r"\[([^\]]*)\]", key.group(1) if key else ""):
+        first = levels.split(",")[0].strip()
+        if not first.startswith("Group"):  # symbols[Group1]= [ a, A ]
+            return first
+    return None
+
+
+# wl_seat.get_keyboard; wl_keyboard's keymap event.
+SEAT_GET_KEYBOARD, KEYBOARD_KEYMAP_EVENT = 1, 0
+
+
+def seat_keymap(session):
+    """The keymap sway's seat hands a client's keyboard now, as text: what the program reads its
+    keys through."""
+    client = wlwire.Client(session.socket_path())
+    try:
+        registry, offered = client.globals()
+        h.check("wl_seat" in offered, "sway offers no wl_seat")
+        seat = client.bind(registry, offered["wl_seat"], "wl_seat", 1)
+        keyboard = client.new_id()
+        client.send(wlwire.encode(seat, SEAT_GET_KEYBOARD, "n", keyboard))
+        for sender, opcode, body in client.roundtrip():
+            if sender == keyboard and opcode == KEYBOARD_KEYMAP_EVENT:
+                _, fd, size = wlwire.decode("uhu", body, client.fds)
+                return os.pread(fd, size, 0).rstrip(b"\0").decode()
+        raise h.CaseFailure("sway's seat sent no keymap")
+    finally:
+        client.close()
 
 
 KEYMAP_FORMAT_XKB_V1 = 1
@@ -358,6 +433,9 @@ class VirtualKeyboard:
                            for code, down in presses))
         self._answer(self.client.roundtrip)
 
+    def press(self, code, down):
+        self.keys((code, down))
+
     def tap(self, *codes, pause=0.02):
         for code in codes:
             self.keys((code, True))
@@ -398,8 +476,8 @@ def never_answering(connection):
 def bare_compositor(name, answers):
     """A Wayland socket `name` in a runtime directory of its own, whose server offers no globals at
     all: it answers wl_display.sync (when `answers`) and nothing else. What a client needs is never
-    there. Yields the runtime directory."""
+    there. Yields the runtime directory and an Event set once a client has sent a request."""
     with tempfile.TemporaryDirectory(prefix="corvantis-runtime-") as runtime:
         with wlwire.serving(os.path.join(runtime, name),
-                            offering_nothing if answers else never_answering):
-            yield runtime
+                            offering_nothing if answers else never_answering) as heard:
+            yield runtime, heard

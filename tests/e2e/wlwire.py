@@ -174,9 +174,10 @@ def send_error(connection, object_id, code, message):
 class ServerConnection(Connection):
     """A compositor's end of one client's connection, read until the server stops."""
 
-    def __init__(self, sock, stopping):
+    def __init__(self, sock, stopping, heard):
         super().__init__(sock)
         self.stopping = stopping
+        self.heard = heard
 
     def requests(self):
         """Each request (sender, opcode, body) as it comes, until the client hangs up or the
@@ -189,18 +190,21 @@ class ServerConnection(Connection):
                 continue
             except (WireError, ConnectionError):
                 return
+            if messages:
+                self.heard.set()
             yield from messages
 
 
 @contextlib.contextmanager
 def serving(socket_path, handler):
     """A compositor listening at `socket_path` for the block: each client, one after another, is
-    handed to `handler(connection)` as a ServerConnection, closed when the handler returns."""
+    handed to `handler(connection)` as a ServerConnection, closed when the handler returns.
+    Yields an Event set once a client has sent a request: it is waiting on this server."""
     listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
     listener.bind(socket_path)
     listener.listen(1)
     listener.settimeout(0.1)
-    stopping = threading.Event()
+    stopping, heard = threading.Event(), threading.Event()
 
     def serve():
         while not stopping.is_set():
@@ -208,7 +212,7 @@ def serving(socket_path, handler):
                 client, _ = listener.accept()
             except socket.timeout:
                 continue
-            connection = ServerConnection(client, stopping)
+            connection = ServerConnection(client, stopping, heard)
             try:
                 handler(connection)
             finally:
@@ -217,7 +221,7 @@ def serving(socket_path, handler):
     thread = threading.Thread(target=serve, daemon=True)
     thread.start()
     try:
-        yield
+        yield heard
     finally:
         stopping.set()
         thread.join()

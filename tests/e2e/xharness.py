@@ -10,7 +10,7 @@ import subprocess
 import time
 
 from Xlib import X, display as xdisplay, error as xerror
-from Xlib.protocol import event as xevent
+from Xlib.protocol import event as xevent, request as xrequest
 
 import harness as h
 import xvfb as xvfb_server
@@ -33,8 +33,21 @@ def free_display_name():
 
 
 def program_env(display_name, **changes):
-    """The test's environment with DISPLAY set; a change to None removes that variable."""
-    return h.changed_env(os.environ, DISPLAY=display_name, **changes)
+    """The test's environment with DISPLAY set and no session bus, as under ssh -X, startx with a
+    bare window manager or Xvfb; a change to None removes that variable."""
+    return h.changed_env(os.environ, DISPLAY=display_name,
+                         **{"DBUS_SESSION_BUS_ADDRESS": None, **changes})
+
+
+def client_connections(display_name):
+    """How many client connections the local X server at `display_name` holds, taken in or still
+    waiting to be: the sockets /proc/net/unix lists at its address that are not listening."""
+    address = f"/tmp/.X11-unix/X{display_name.lstrip(':').split('.')[0]}"
+    listening = 0x10000  # __SO_ACCEPTCON
+    with open("/proc/net/unix", encoding="utf-8") as table:
+        rows = [line.split() for line in table.readlines()[1:]]
+    return sum(1 for row in rows if len(row) >= 8 and row[7].lstrip("@") == address
+               and not int(row[3], 16) & listening)
 
 
 def connect(display_name):
@@ -146,15 +159,15 @@ def corner_as_xrgb(d, window):
 
 
 def wait_for_first_frame(d, window, seconds=h.START_SECONDS, corner=corner_as_xrgb):
-    """Until the lattice's corner pixel is lit, then a few frames more. `corner` reads that pixel
-    as 0xRRGGBB: by default from a 24-bit window as it is."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if corner(d, window) == h.WHITE:
-            time.sleep(5 * h.FRAME_SECONDS)
-            return
-        time.sleep(0.02)
-    raise h.CaseFailure(f"no frame within {seconds} s")
+    """Until the lattice's corner pixel is lit: a frame has come. `corner` reads that pixel as
+    0xRRGGBB: by default from a 24-bit window as it is. A case that judges the whole picture
+    waits for it with h.await_lattice."""
+    h.wait_until(lambda: corner(d, window) == h.WHITE, "the first frame", seconds)
+
+
+def wait_for_no_window(d, seconds=h.EXIT_SECONDS):
+    """Until no top-level window is shown: an ended program's window is gone."""
+    h.wait_until(lambda: not shown_windows(d), "the last window gone", seconds)
 
 
 def xdotool(display_name, *args):
@@ -162,16 +175,18 @@ def xdotool(display_name, *args):
 
 
 def point_at(display_name, window, x=100, y=100):
-    """With no window manager the keyboard goes to the window under the pointer. The arrival is
+    """With no window manager the keyboard goes to the window under the pointer (the focus is
+    PointerRoot); a window manager gives it the focus itself. The arrival and the focus are
     checked here: xdotool's --sync waits 15 s when the pointer is already in place."""
     xdotool(display_name, "mousemove", "--window", str(window.id), str(x), str(y))
-    deadline = time.monotonic() + h.EXIT_SECONDS
-    while True:
+
+    def arrived():
         pointer = window.query_pointer()
-        if (pointer.win_x, pointer.win_y) == (x, y):
-            return
-        h.check(time.monotonic() < deadline, "the pointer did not reach the window")
-        time.sleep(0.01)
+        return (pointer.win_x, pointer.win_y) == (x, y)
+
+    h.wait_until(arrived, "the pointer in the window")
+    focus = xrequest.GetInputFocus(display=window.display).focus
+    h.check(focus in (X.PointerRoot, window), f"the keyboard's focus is on {focus}, not the window")
 
 
 def press_escape(display_name, window):
@@ -209,6 +224,15 @@ def window_manager(display_name, seconds=h.START_SECONDS):
         yield
     finally:
         h.stop(wm)
+
+
+def wm_state(d, window):
+    """The window's ICCCM WM_STATE as a window manager set it (1 normal, 3 iconic), and its
+    _NET_WM_STATE atoms' names."""
+    state = window.get_full_property(d.intern_atom("WM_STATE"), X.AnyPropertyType)
+    net = window.get_full_property(d.intern_atom("_NET_WM_STATE"), X.AnyPropertyType)
+    return (state.value[0] if state else None,
+            {d.get_atom_name(atom) for atom in (net.value if net else [])})
 
 
 def managed_window(d, program, seconds=h.START_SECONDS):
