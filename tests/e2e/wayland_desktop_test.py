@@ -87,8 +87,8 @@ def scaled_on_sway(options):
     config = "output HEADLESS-1 resolution 2048x1536 scale 2\n"
     with w.sway(options.program, config=config) as session:
         with session.start(debugging(session)) as program:
-            view = w.wait_for_lattice(session, program, scale=2)
             w.expect_output(session, 2.0, 2048, 1536)
+            view = w.wait_for_lattice(session, program, scale=2)
             expect_request(program, ".set_buffer_scale(2)")
             expect_request(program, ".create_buffer(", ", 1600, 1200, 6400, ")
             h.await_lattice(lambda: w.capture(session, *w.client_origin(view), scale=2),
