@@ -1,16 +1,19 @@
 #!/usr/bin/python3
 # The X side of the Wine icon test: the window's _NET_WM_ICON, which Wine makes from the window
 # class's icons, holds the program's own icon at 32 and 16 pixels (the committed PNGs, pixel for
-# pixel), not Wine's default one.
+# pixel), not Wine's default one. Wine may set the property after the window first shows, so it is
+# read again until it holds the icon or WAIT_SECONDS have passed.
 # Usage: icon_check.py WINDOW ICONS_DIR
 import os
 import struct
 import sys
+import time
 import zlib
 
 from Xlib import X, display
 
 SIZES = (32, 16)  # the class icon and its small icon, at Wine's default metrics
+WAIT_SECONDS = 10
 
 
 def png_pixels(path):
@@ -50,26 +53,37 @@ def net_wm_icons(dpy, window):
     return images
 
 
+def differences(shown, expected):
+    """One line for each size whose image is missing or not the program's icon."""
+    wrong = []
+    for size, pixels in expected.items():
+        if size not in shown:
+            wrong.append(f"no {size}x{size} image in _NET_WM_ICON (sizes: {sorted(shown)})")
+        elif shown[size] != pixels:
+            count = sum(a != b for a, b in zip(shown[size], pixels))
+            wrong.append(f"the {size}x{size} _NET_WM_ICON image is not the program's icon: "
+                         f"{count} pixels differ")
+    return wrong
+
+
 def main():
     window_id, icons_dir = int(sys.argv[1], 0), sys.argv[2]
     dpy = display.Display()
     window = dpy.create_resource_object("window", window_id)
-    shown = net_wm_icons(dpy, window)
-    status = 0
-    for size in SIZES:
-        _, expected = png_pixels(os.path.join(icons_dir, f"corvantis-{size}.png"))
-        if size not in shown:
-            print(f"no {size}x{size} image in _NET_WM_ICON (sizes: {sorted(shown)})",
-                  file=sys.stderr)
-            status = 1
-        elif shown[size] != expected:
-            wrong = sum(a != b for a, b in zip(shown[size], expected))
-            print(f"the {size}x{size} _NET_WM_ICON image is not the program's icon: {wrong} pixels "
-                  "differ", file=sys.stderr)
-            status = 1
-        else:
-            print(f"_NET_WM_ICON {size}x{size} is the program's icon")
-    return status
+    expected = {size: png_pixels(os.path.join(icons_dir, f"corvantis-{size}.png"))[1]
+                for size in SIZES}
+    deadline = time.monotonic() + WAIT_SECONDS
+    while True:
+        wrong = differences(net_wm_icons(dpy, window), expected)
+        if not wrong:
+            for size in SIZES:
+                print(f"_NET_WM_ICON {size}x{size} is the program's icon")
+            return 0
+        if time.monotonic() > deadline:
+            for line in wrong:
+                print(line, file=sys.stderr)
+            return 1
+        time.sleep(0.2)
 
 
 if __name__ == "__main__":

@@ -16,6 +16,6 @@ start_wine_program "$exe" "$window_wait_seconds"
 # No window manager: the keyboard goes to the window under the pointer.
 xdotool mousemove --window "$window" 100 100
 run_probe text || fail "after typing text"
-kill -0 "$app_pid" 2>/dev/null || fail "Unicode packets ended it"
+expect_running "Unicode packets"
 run_probe escape || fail "after pressing Escape"
 expect_exit_zero "Unicode packets, then Escape" "$exit_wait_seconds"

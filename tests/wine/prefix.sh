@@ -7,9 +7,17 @@ set -u
 here=$(dirname "$0")
 loader=$1
 prefix=$2
+server_end_seconds=30
+# Ends the prefix's wineserver and waits until it is gone: one still ending may write its registry
+# into the prefix removed here, and wine.sh would then take that for a finished one.
+stop_wineserver() {
+  WINEPREFIX=$prefix wineserver -k 2>/dev/null
+  WINEPREFIX=$prefix timeout "$server_end_seconds" wineserver -w ||
+    { echo "prefix.sh: the wineserver did not end within $server_end_seconds s" >&2; exit 1; }
+}
 case $3 in
   start)
-    WINEPREFIX=$prefix wineserver -k 2>/dev/null
+    stop_wineserver
     [ -f "$prefix/.untouched" ] || rm -rf "$prefix"
     rm -f "$prefix/.untouched"
     "$here/wine.sh" "$loader" "$prefix" cmd /c exit 0
@@ -17,7 +25,7 @@ case $3 in
     rm -f "$prefix/.untouched"
     ;;
   stop)
-    WINEPREFIX=$prefix wineserver -k 2>/dev/null
+    stop_wineserver
     exit 0
     ;;
   *)
