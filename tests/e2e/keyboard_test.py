@@ -82,16 +82,10 @@ VIRTUAL_KIT_CODES = {"Return": 28, "a": 30, "space": 57, "U3001": 0, "eacute": 0
 VIRTUAL_PROOF = (VIRTUAL_ESCAPE, "Escape")
 
 
-def lines_since(probe, mark, after, seconds=h.EXIT_SECONDS):
+def lines_since(probe, mark, after):
     """The probe's lines after its first `mark`, once there are some, `after` something."""
-    deadline = time.monotonic() + seconds
-    while True:
-        lines = probe.stdout_lines()[mark:]
-        if lines:
-            return lines
-        h.check_running(probe, "while keys were pressed")
-        h.check(time.monotonic() < deadline, f"the kit saw nothing in {seconds} s after {after}")
-        time.sleep(0.01)
+    return h.wait_until(lambda: probe.stdout_lines()[mark:], f"what the kit saw after {after}",
+                        program=probe, pause=0.01)
 
 
 def expect_probe_reads(probe, press, keys):
