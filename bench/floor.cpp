@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "kit/frame_stats.h"
+#include "frame_stats.h"
 #include "lattice.h"
 #include "pacing.h"
 

@@ -10,9 +10,15 @@
 #include <cstring>
 #include <utility>
 
-#include "kit/frame_stats.h"
 #include "kit/platform.h"
 #include "kit/raster.h"
+
+#ifdef CORVANTIS_FRAME_STATS
+// Bench builds link bench/frame_stats.cpp, which keeps the intervals between flips and prints them
+// at EndKit.
+void KitFramesNoteFlip(int64_t now_ns);
+void KitFramesReport(int refresh_rate);
+#endif
 
 namespace {
 
@@ -145,15 +151,8 @@ void WaitForNextFrame(Pacer& pacer, int refresh_rate) {
 bool ValidKey(int key_code) { return key_code >= 0 && key_code < kKeyCount; }
 
 #ifdef CORVANTIS_FRAME_STATS
-// Bench builds only: the intervals between flips, printed to stderr at EndKit.
-FrameStats g_frame_stats;
-
-void NoteFlip() { NoteFrame(g_frame_stats, PlatformNowNs()); }
-
-void ReportFrameStats(int refresh_rate) {
-  PrintFrameStats(g_frame_stats, refresh_rate);
-  g_frame_stats = FrameStats{};
-}
+void NoteFlip() { KitFramesNoteFlip(PlatformNowNs()); }
+void ReportFrameStats(int refresh_rate) { KitFramesReport(refresh_rate); }
 #else
 void NoteFlip() {}
 void ReportFrameStats(int /*refresh_rate*/) {}

@@ -67,23 +67,20 @@ void AddOnce(std::vector<WindowSystem>& order, WindowSystem system) {
   order.push_back(system);
 }
 
-// The window systems to try, in order: those SDL_VIDEODRIVER lists, else those the session
-// offers, Wayland first. Empty, with `why` said, when nothing can be tried.
-std::vector<WindowSystem> SystemsToTry(StartError& why) {
+// The window systems SDL_VIDEODRIVER's comma-separated list names, in its order.
+std::vector<WindowSystem> SystemsListed(std::string_view list) {
   std::vector<WindowSystem> order;
-  if (const char* drivers = Setting("SDL_VIDEODRIVER")) {
-    const std::string_view list = drivers;
-    for (size_t start = 0; start <= list.size();) {
-      const size_t comma = std::min(list.find(',', start), list.size());
-      AddOnce(order, SystemNamed(list.substr(start, comma - start)));
-      start = comma + 1;
-    }
-    if (order.empty()) {
-      why = StartFailure(kCannotOpen, std::string("SDL_VIDEODRIVER=") + drivers +
-                                          " names no window system the kit has (wayland, x11)");
-    }
-    return order;
+  for (size_t start = 0; start <= list.size();) {
+    const size_t comma = std::min(list.find(',', start), list.size());
+    AddOnce(order, SystemNamed(list.substr(start, comma - start)));
+    start = comma + 1;
   }
+  return order;
+}
+
+// The window systems the session offers, Wayland first; never empty.
+std::vector<WindowSystem> SystemsOffered() {
+  std::vector<WindowSystem> order;
   if (Setting("WAYLAND_DISPLAY") != nullptr || Setting("WAYLAND_SOCKET") != nullptr) {
     AddOnce(order, WindowSystem::kWayland);
   }
@@ -209,11 +206,18 @@ StartError OpenWindowOn(WindowSystem system, const KitSettings& settings,
 }  // namespace
 
 StartError PlatformOpenWindow(const KitSettings& settings) {
-  StartError why;
+  const char* drivers = Setting("SDL_VIDEODRIVER");
+  const std::vector<WindowSystem> order =
+      drivers != nullptr ? SystemsListed(drivers) : SystemsOffered();
+  if (order.empty()) {
+    return StartFailure(kCannotOpen, std::string("SDL_VIDEODRIVER=") + drivers +
+                                         " names no window system the kit has (wayland, x11)");
+  }
   // The launcher's startup notification ID; empty when there is none.
   const std::string startup_id = TakeSetting("DESKTOP_STARTUP_ID");
   StartNoSessionBus();
-  for (WindowSystem system : SystemsToTry(why)) {
+  StartError why;
+  for (WindowSystem system : order) {
     const StartError failed = OpenWindowOn(system, settings, startup_id);
     if (failed.empty()) {
       g_system = system;

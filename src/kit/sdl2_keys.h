@@ -1,4 +1,4 @@
-// The SDL2 platform's key numbering (sdl2_keys.cpp), apart so tests can reach it.
+// SDL's scan codes in the kit's numbering, where the X server names no keys (sdl2_keys.cpp).
 #pragma once
 
 // The kit's (DirectInput) code of an SDL scan code; 0 for keys the numbering has no code for.

@@ -74,8 +74,8 @@ constexpr wl_buffer_listener kBufferListener = {OnRelease};
 
 }  // namespace
 
-StartError WlMakeBuffers(WlBuffers& b, wl_shm* shm, wl_surface* surface, int width, int height) {
-  constexpr const char* kNoBuffers = "cannot make the window's frame buffers";
+WlBuffersError WlMakeBuffers(WlBuffers& b, wl_shm* shm, wl_surface* surface, int width,
+                             int height) {
   b = WlBuffers{};
   b.surface = surface;
   b.width = width;
@@ -84,16 +84,16 @@ StartError WlMakeBuffers(WlBuffers& b, wl_shm* shm, wl_surface* surface, int wid
   const size_t buffer_size = PixelCount(b) * sizeof(uint32_t);
   b.mapping_size = buffer_size * kWlBufferCount;
   const int fd = memfd_create("corvantis-frames", MFD_CLOEXEC);
-  if (fd < 0) return StartFailure(kNoBuffers, "memfd_create failed");
+  if (fd < 0) return "memfd_create failed";
   if (!SizeSharedMemory(fd, b.mapping_size)) {
-    const std::string why = std::string("cannot size their shared memory: ") + std::strerror(errno);
+    WlBuffersError why = std::string("cannot size their shared memory: ") + std::strerror(errno);
     close(fd);
-    return StartFailure(kNoBuffers, why);
+    return why;
   }
   void* mapping = mmap(nullptr, b.mapping_size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (mapping == MAP_FAILED) {
     close(fd);
-    return StartFailure(kNoBuffers, "cannot map the frame buffers' shared memory");
+    return "cannot map the frame buffers' shared memory";
   }
   b.mapping = mapping;
   // Black throughout, once: frames only ever write the picture's own place, so what lies beyond

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "kit/platform.h"
 
@@ -26,10 +27,14 @@ struct WlBuffers {
   bool waiting = false;  // a frame found both buffers held; the next release shows the latest
 };
 
+// Why the buffers could not be made, in a few words; empty when they were. At start-up that is a
+// failure to start, later a frame the window cannot show.
+using WlBuffersError = std::string;
+
 // Both buffers, width x height XRGB8888 and all black, for frames attached to `surface`. Frames
 // put in them must all have the same scale: only the picture's place is written.
-StartError WlMakeBuffers(WlBuffers& buffers, wl_shm* shm, wl_surface* surface, int width,
-                         int height);
+WlBuffersError WlMakeBuffers(WlBuffers& buffers, wl_shm* shm, wl_surface* surface, int width,
+                             int height);
 void WlDestroyBuffers(WlBuffers& buffers);
 // Attaches an all-black frame: what maps the window before the first flip.
 void WlShowBlackFrame(WlBuffers& buffers);

@@ -2,7 +2,7 @@
 // compositor sends, keys already down when the window gets the keyboard reported held, and the
 // keyboard leaving the window reported as lost focus.
 //
-// Needs: a wl_seat (version 4 or later is used when offered) and libxkbcommon to read the keymap.
+// Needs: a seat's keyboard (wl_seat.cpp hands it over) and libxkbcommon to read the keymap.
 // Cannot: type text or track modifiers: the kit reads keys, not characters, so no xkb_state is
 // kept. Key repeat is the client's business on Wayland and the kit wants none.
 #include "kit/wl_keyboard.h"
@@ -24,7 +24,6 @@ namespace {
 // Wayland's key codes are evdev codes; XKB numbers the same keys 8 higher.
 constexpr uint32_t kXkbKeycodeOffset = 8;
 
-wl_seat* g_seat = nullptr;
 wl_keyboard* g_keyboard = nullptr;
 xkb_context* g_xkb = nullptr;
 // The keyboard's current keymap; null until one is read, or when none could be: keys are then
@@ -105,7 +104,14 @@ void OnRepeatInfo(void* /*data*/, wl_keyboard* /*keyboard*/, int32_t /*rate*/, i
 constexpr wl_keyboard_listener kKeyboardListener = {OnKeymap, OnEnter,     OnLeave,
                                                     OnKey,    OnModifiers, OnRepeatInfo};
 
-void ReleaseKeyboard() {
+}  // namespace
+
+void WlWatchKeyboard(wl_seat* seat) {
+  g_keyboard = wl_seat_get_keyboard(seat);
+  wl_keyboard_add_listener(g_keyboard, &kKeyboardListener, nullptr);
+}
+
+void WlReleaseKeyboard() {
   if (g_keyboard == nullptr) return;
   if (wl_keyboard_get_version(g_keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
     wl_keyboard_release(g_keyboard);
@@ -114,44 +120,7 @@ void ReleaseKeyboard() {
   }
   g_keyboard = nullptr;
   DropKeymap();
-  KitOnFocusLost();
-}
-
-// A seat gains and loses its keyboard as keyboards are plugged in and out.
-void OnCapabilities(void* /*data*/, wl_seat* seat, uint32_t capabilities) {
-  const bool has_keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
-  if (has_keyboard && g_keyboard == nullptr) {
-    g_keyboard = wl_seat_get_keyboard(seat);
-    wl_keyboard_add_listener(g_keyboard, &kKeyboardListener, nullptr);
-  } else if (!has_keyboard) {
-    ReleaseKeyboard();
-  }
-}
-
-void OnName(void* /*data*/, wl_seat* /*seat*/, const char* /*name*/) {}
-
-constexpr wl_seat_listener kSeatListener = {OnCapabilities, OnName};
-
-}  // namespace
-
-void WlWatchSeat(wl_seat* seat) {
-  if (g_seat != nullptr) {  // the kit reads one keyboard: the first seat's
-    wl_seat_destroy(seat);
-    return;
-  }
-  g_seat = seat;
-  wl_seat_add_listener(g_seat, &kSeatListener, nullptr);
-}
-
-void WlReleaseSeat() {
-  ReleaseKeyboard();
   xkb_context_unref(g_xkb);
   g_xkb = nullptr;
-  if (g_seat == nullptr) return;
-  if (wl_seat_get_version(g_seat) >= WL_SEAT_RELEASE_SINCE_VERSION) {
-    wl_seat_release(g_seat);
-  } else {
-    wl_seat_destroy(g_seat);
-  }
-  g_seat = nullptr;
+  KitOnFocusLost();
 }

@@ -1,8 +1,9 @@
-// The Wayland seat's keyboard (wl_keyboard.cpp), handed to it by the window's registry.
+// The Wayland seat's keyboard (wl_keyboard.cpp), handed to it by the seat (wl_seat.cpp).
 #pragma once
 
 struct wl_seat;
 
-// Watches the seat's keyboard, reporting keys through KitOnKey; the kit reads the first seat only.
-void WlWatchSeat(wl_seat* seat);
-void WlReleaseSeat();
+// The seat has a keyboard: its keys are reported through KitOnKey.
+void WlWatchKeyboard(wl_seat* seat);
+// The keyboard is gone, or the window closes: its keys are released (KitOnFocusLost).
+void WlReleaseKeyboard();

@@ -3,7 +3,7 @@
 
 struct wl_output;
 
-// Watches an output the registry announced, binding it at a version that tells its scale.
+// Watches an output the registry bound (at a version that tells its scale).
 void WlAddOutput(wl_output* output);
 void WlReleaseOutputs();
 // The window's surface entered or left an output.

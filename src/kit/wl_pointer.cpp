@@ -2,9 +2,10 @@
 // that sets none keeps whatever cursor the pointer came in with (a resize arrow, say). The theme's
 // arrow is set on every entry.
 //
-// Needs: libwayland-cursor (which has built-in cursors where no theme is installed) and a seat
-// with a pointer. Cannot: animate cursors or follow the output's scale (the arrow is the theme's
-// size); the pointer's motion and buttons mean nothing to the program and are ignored.
+// Needs: libwayland-cursor (which has built-in cursors where no theme is installed) and a seat's
+// pointer (wl_seat.cpp hands it over). Cannot: animate cursors or follow the output's scale (the
+// arrow is the theme's size); the pointer's motion and buttons mean nothing to the program and are
+// ignored.
 #include "kit/wl_pointer.h"
 
 #include <wayland-client.h>
@@ -16,24 +17,27 @@ namespace {
 
 constexpr const char* kArrowNames[] = {"default", "left_ptr"};
 
-struct Pointer {
-  wl_seat* seat = nullptr;
-  wl_pointer* pointer = nullptr;
+// What the arrow is drawn with: the window's globals and the session's theme.
+struct CursorSource {
   wl_compositor* compositor = nullptr;
   wl_shm* shm = nullptr;
   WlCursorSettings settings;
+};
+
+struct Pointer {
+  wl_pointer* pointer = nullptr;
   wl_cursor_theme* theme = nullptr;  // loaded at the first entry
   wl_cursor* arrow = nullptr;
   wl_surface* surface = nullptr;
 };
 
+CursorSource g_cursor;
 Pointer g_pointer;
 
 wl_cursor* LoadArrow() {
   if (g_pointer.theme == nullptr) {
-    const char* name =
-        g_pointer.settings.theme.empty() ? nullptr : g_pointer.settings.theme.c_str();
-    g_pointer.theme = wl_cursor_theme_load(name, g_pointer.settings.size, g_pointer.shm);
+    const char* name = g_cursor.settings.theme.empty() ? nullptr : g_cursor.settings.theme.c_str();
+    g_pointer.theme = wl_cursor_theme_load(name, g_cursor.settings.size, g_cursor.shm);
   }
   if (g_pointer.theme == nullptr) return nullptr;
   for (const char* arrow_name : kArrowNames) {
@@ -50,7 +54,7 @@ void OnEnter(void* /*data*/, wl_pointer* pointer, uint32_t serial, wl_surface* /
   wl_buffer* buffer = wl_cursor_image_get_buffer(image);
   if (buffer == nullptr) return;
   if (g_pointer.surface == nullptr) {
-    g_pointer.surface = wl_compositor_create_surface(g_pointer.compositor);
+    g_pointer.surface = wl_compositor_create_surface(g_cursor.compositor);
   }
   wl_surface_attach(g_pointer.surface, buffer, 0, 0);
   wl_surface_damage(g_pointer.surface, 0, 0, static_cast<int32_t>(image->width),
@@ -72,46 +76,24 @@ void OnButton(void* /*data*/, wl_pointer* /*pointer*/, uint32_t /*serial*/, uint
 void OnAxis(void* /*data*/, wl_pointer* /*pointer*/, uint32_t /*time*/, uint32_t /*axis*/,
             wl_fixed_t /*value*/) {}
 
-// Bound at version 1: the later events are never sent.
+// The seat is bound at version 4 at most: the events of version 5 and later are never sent.
 constexpr wl_pointer_listener kPointerListener = {OnEnter, OnLeave, OnMotion, OnButton, OnAxis,
                                                   nullptr, nullptr, nullptr,  nullptr,  nullptr};
 
-void ReleasePointerOnly() {
-  if (g_pointer.pointer == nullptr) return;
-  wl_pointer_destroy(g_pointer.pointer);
-  g_pointer.pointer = nullptr;
-}
-
-// A seat gains and loses its pointer as mice are plugged in and out.
-void OnCapabilities(void* /*data*/, wl_seat* seat, uint32_t capabilities) {
-  const bool has_pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
-  if (has_pointer && g_pointer.pointer == nullptr) {
-    g_pointer.pointer = wl_seat_get_pointer(seat);
-    wl_pointer_add_listener(g_pointer.pointer, &kPointerListener, nullptr);
-  } else if (!has_pointer) {
-    ReleasePointerOnly();
-  }
-}
-
-void OnName(void* /*data*/, wl_seat* /*seat*/, const char* /*name*/) {}
-
-constexpr wl_seat_listener kSeatListener = {OnCapabilities, OnName};
-
 }  // namespace
 
-void WlWatchPointer(wl_seat* seat, wl_compositor* compositor, wl_shm* shm,
-                    const WlCursorSettings& cursor) {
-  g_pointer.seat = seat;
-  g_pointer.compositor = compositor;
-  g_pointer.shm = shm;
-  g_pointer.settings = cursor;
-  wl_seat_add_listener(seat, &kSeatListener, nullptr);
+void WlUseCursor(wl_compositor* compositor, wl_shm* shm, const WlCursorSettings& cursor) {
+  g_cursor = CursorSource{compositor, shm, cursor};
+}
+
+void WlWatchPointer(wl_seat* seat) {
+  g_pointer.pointer = wl_seat_get_pointer(seat);
+  wl_pointer_add_listener(g_pointer.pointer, &kPointerListener, nullptr);
 }
 
 void WlReleasePointer() {
-  ReleasePointerOnly();
+  if (g_pointer.pointer != nullptr) wl_pointer_destroy(g_pointer.pointer);
   if (g_pointer.surface != nullptr) wl_surface_destroy(g_pointer.surface);
   if (g_pointer.theme != nullptr) wl_cursor_theme_destroy(g_pointer.theme);
-  if (g_pointer.seat != nullptr) wl_seat_destroy(g_pointer.seat);
   g_pointer = Pointer{};
 }

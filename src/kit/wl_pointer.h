@@ -1,4 +1,5 @@
-// The Wayland seat's pointer and the cursor shown over the window (wl_pointer.cpp).
+// The Wayland seat's pointer and the cursor shown over the window (wl_pointer.cpp), handed to it
+// by the seat (wl_seat.cpp).
 #pragma once
 
 #include <string>
@@ -14,7 +15,10 @@ struct WlCursorSettings {
   int size = 24;
 };
 
-// Watches the seat's pointer and shows the theme's arrow while it is over the window.
-void WlWatchPointer(wl_seat* seat, wl_compositor* compositor, wl_shm* shm,
-                    const WlCursorSettings& cursor);
+// What the arrow is drawn with, given before the window's surface exists (the pointer enters
+// nothing before); kept until the next window's.
+void WlUseCursor(wl_compositor* compositor, wl_shm* shm, const WlCursorSettings& cursor);
+// The seat has a pointer: the theme's arrow is shown while it is over the window.
+void WlWatchPointer(wl_seat* seat);
+// The pointer is gone, or the window closes.
 void WlReleasePointer();

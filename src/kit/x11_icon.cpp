@@ -34,7 +34,7 @@ void AppendIcon(std::vector<unsigned long>& property, const DrawScreen& icon) {
 
 }  // namespace
 
-void SetX11WindowIcon(Display* display, Window window) {
+void X11SetWindowIcon(Display* display, Window window) {
   std::vector<unsigned long> property;
   for (const IconDesign& design : kIconDesigns) {
     if (std::find(kWindowIconSizes.begin(), kWindowIconSizes.end(), design.size) !=

@@ -4,4 +4,4 @@
 #include <X11/Xlib.h>
 
 // Sets _NET_WM_ICON on the window: the program's icon at 16, 32 and 48 pixels.
-void SetX11WindowIcon(Display* display, Window window);
+void X11SetWindowIcon(Display* display, Window window);

@@ -119,24 +119,24 @@ bool AllocateIndexedColors(Display* display, Window window, const XWindowAttribu
   return true;
 }
 
-bool MakePixelMap(Display* display, Window window, const XWindowAttributes& attributes,
-                  PixelMap& map, std::string& why) {
+StartError NoPicture(const std::string& why) { return StartFailure(kNoPicture, why); }
+
+StartError MakePixelMap(Display* display, Window window, const XWindowAttributes& attributes,
+                        PixelMap& map) {
   const Visual& visual = *attributes.visual;
   if (IsIndexed(visual.c_class)) {
     if (!AllocateIndexedColors(display, window, attributes, map)) {
-      why = "cannot allocate colours from the colormap of " + VisualName(attributes);
-      return false;
+      return NoPicture("cannot allocate colours from the colormap of " + VisualName(attributes));
     }
-    return true;
+    return {};
   }
   if (!MakeMaskedPixelMap(map, static_cast<uint32_t>(visual.red_mask),
                           static_cast<uint32_t>(visual.green_mask),
                           static_cast<uint32_t>(visual.blue_mask), attributes.depth)) {
-    why = "no channel masks to draw with in " + VisualName(attributes);
-    return false;
+    return NoPicture("no channel masks to draw with in " + VisualName(attributes));
   }
   if (visual.c_class == DirectColor) StoreLinearRamps(display, attributes.colormap, visual);
-  return true;
+  return {};
 }
 
 void DestroyImage(XImage* image) {
@@ -147,28 +147,27 @@ void DestroyImage(XImage* image) {
 
 }  // namespace
 
-bool OpenX11Presenter(X11Presenter& presenter, Display* display, Window window, int width,
-                      int height, std::string& why) {
+StartError X11OpenPresenter(X11Presenter& presenter, Display* display, Window window, int width,
+                            int height) {
   presenter = {};
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, window, &attributes) == 0) {
-    why = "the X server does not describe the window";
-    return false;
+    return NoPicture("the X server does not describe the window");
   }
   // An image header only: it tells the server's bits a pixel and row length for this depth.
   XImage* image =
       XCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
                    nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
   if (image == nullptr || !SupportedBitsPerPixel(image->bits_per_pixel)) {
-    why = VisualName(attributes) + " has a pixel size the kit cannot draw";
     DestroyImage(image);
-    return false;
+    return NoPicture(VisualName(attributes) + " has a pixel size the kit cannot draw");
   }
   // Errors of requests already made are SDL's; from here on they are the presenter's.
   XSync(display, False);
   g_open_error = Success;
   XErrorHandler previous = XSetErrorHandler(CatchOpenError);
-  const bool mapped = MakePixelMap(display, window, attributes, presenter.map, why);
+  StartError why = MakePixelMap(display, window, attributes, presenter.map);
+  const bool mapped = why.empty();
   GC gc = XCreateGC(display, window, 0, nullptr);
   // The X server paints exposed parts black at once; the kit repaints them from the draw screen.
   XSetWindowBackground(display, window, MapColor(presenter.map, 0));
@@ -178,12 +177,12 @@ bool OpenX11Presenter(X11Presenter& presenter, Display* display, Window window, 
     if (mapped) {
       char text[128] = "";
       XGetErrorText(display, g_open_error, text, sizeof text);
-      why = std::string("the X server refused to prepare ") + VisualName(attributes) + ": " + text;
+      why = NoPicture("the X server refused to prepare " + VisualName(attributes) + ": " + text);
     }
     if (gc != nullptr) XFreeGC(display, gc);
     DestroyImage(image);
     presenter = {};
-    return false;
+    return why;
   }
   presenter.display = display;
   presenter.window = window;
@@ -191,16 +190,16 @@ bool OpenX11Presenter(X11Presenter& presenter, Display* display, Window window, 
   presenter.depth = attributes.depth;
   if (TakesXrgbWords(attributes, image->bits_per_pixel)) {
     DestroyImage(image);
-    return true;
+    return {};
   }
   presenter.layout = {image->bits_per_pixel, image->byte_order == MSBFirst, image->bytes_per_line};
   presenter.image_pixels.resize(static_cast<size_t>(image->bytes_per_line) * height);
   image->data = reinterpret_cast<char*>(presenter.image_pixels.data());
   presenter.image = image;
-  return true;
+  return {};
 }
 
-void CloseX11Presenter(X11Presenter& presenter) {
+void X11ClosePresenter(X11Presenter& presenter) {
   if (presenter.display != nullptr) {
     DestroyImage(presenter.image);
     XFreeGC(presenter.display, presenter.gc);
@@ -234,7 +233,7 @@ void PutXrgbWords(const X11Presenter& target, const DrawScreen& screen) {
 
 }  // namespace
 
-void PresentX11(X11Presenter& presenter, const DrawScreen& screen) {
+void X11PutScreen(X11Presenter& presenter, const DrawScreen& screen) {
   XImage* image = presenter.image;
   if (image == nullptr) {
     PutXrgbWords(presenter, screen);

@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "kit/platform.h"
 #include "kit/raster.h"
 #include "kit/x11_convert.h"
+
+// What a failure to show the window's picture says first.
+constexpr const char* kNoPicture = "cannot show the window's picture";
 
 struct X11Presenter {
   Display* display = nullptr;  // null: not presenting through X
@@ -25,8 +29,8 @@ struct X11Presenter {
 
 // Prepares presenting a width x height draw screen into the window: the image, the colours from
 // the window's colormap and the window's black background, each request checked with the server
-// before it returns. Returns false with `why` said in a few words, leaving the presenter closed.
-bool OpenX11Presenter(X11Presenter& presenter, Display* display, Window window, int width,
-                      int height, std::string& why);
-void CloseX11Presenter(X11Presenter& presenter);
-void PresentX11(X11Presenter& presenter, const DrawScreen& screen);
+// before it returns. On failure the presenter is left closed.
+StartError X11OpenPresenter(X11Presenter& presenter, Display* display, Window window, int width,
+                            int height);
+void X11ClosePresenter(X11Presenter& presenter);
+void X11PutScreen(X11Presenter& presenter, const DrawScreen& screen);

@@ -26,7 +26,7 @@ struct Answer {
 
 }  // namespace
 
-StartError AskX11Server(const char* display_name, int64_t timeout_ns, X11Screen& screen) {
+StartError X11AskServer(const char* display_name, int64_t timeout_ns, X11Screen& screen) {
   if (display_name == nullptr) return StartFailure(kCannotOpen, "no display (DISPLAY is not set)");
   const std::string name = display_name;
   auto answer = std::make_shared<Answer>();
@@ -45,11 +45,15 @@ StartError AskX11Server(const char* display_name, int64_t timeout_ns, X11Screen&
   }
   Display* display = answer->display;
   if (display == nullptr) {
-    return StartFailure(kCannotOpen, "no display answered at DISPLAY=" + name);
+    return X11NoDisplayAnswered(name);
   }
   const int number = DefaultScreen(display);
   screen.depth = DefaultDepth(display, number);
   screen.visual = XVisualIDFromVisual(DefaultVisual(display, number));
   XCloseDisplay(display);
   return {};
+}
+
+StartError X11NoDisplayAnswered(const std::string& display_name) {
+  return StartFailure(kCannotOpen, "no display answered at DISPLAY=" + display_name);
 }

@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <string>
 
 #include "kit/platform.h"
 
@@ -16,4 +17,6 @@ struct X11Screen {
 // Connects to the X server `display_name` names (null: DISPLAY is not set) and reads its default
 // screen, giving up after `timeout_ns`: a server that takes the connection and never answers
 // must not hold start-up for ever.
-StartError AskX11Server(const char* display_name, int64_t timeout_ns, X11Screen& screen);
+StartError X11AskServer(const char* display_name, int64_t timeout_ns, X11Screen& screen);
+// The failure of a server that refused the connection, or SDL's own connection to it.
+StartError X11NoDisplayAnswered(const std::string& display_name);

@@ -38,14 +38,14 @@ Window RootOf(Display* display, Window window) {
 
 }  // namespace
 
-void SetX11StartupId(Display* display, Window window, const std::string& startup_id) {
+void X11SetStartupId(Display* display, Window window, const std::string& startup_id) {
   XChangeProperty(display, window, XInternAtom(display, "_NET_STARTUP_ID", False),
                   XInternAtom(display, "UTF8_STRING", False), 8, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(startup_id.data()),
                   static_cast<int>(startup_id.size()));
 }
 
-void SendX11StartupComplete(Display* display, Window window, const std::string& startup_id) {
+void X11SendStartupComplete(Display* display, Window window, const std::string& startup_id) {
   const Window root = RootOf(display, window);
   // The protocol names each message by a window of its sender's own, made for it and destroyed
   // once it is sent.

@@ -8,7 +8,7 @@
 
 // Sets _NET_STARTUP_ID on the window, for the window manager to match it to its launch. Before
 // the window is mapped.
-void SetX11StartupId(Display* display, Window window, const std::string& startup_id);
+void X11SetStartupId(Display* display, Window window, const std::string& startup_id);
 // Broadcasts "remove" for the launch: the launcher stops its busy cursor. Once the window is
 // mapped.
-void SendX11StartupComplete(Display* display, Window window, const std::string& startup_id);
+void X11SendStartupComplete(Display* display, Window window, const std::string& startup_id);

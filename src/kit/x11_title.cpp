@@ -10,7 +10,7 @@
 
 #include <X11/Xutil.h>
 
-void SetX11WmName(Display* display, Window window, const std::string& utf8_title) {
+void X11SetWmName(Display* display, Window window, const std::string& utf8_title) {
   char* list[] = {const_cast<char*>(utf8_title.c_str())};
   XTextProperty name{};
   // Negative: no conversion at all (out of memory, no locale); SDL's WM_NAME then stays.

@@ -6,4 +6,4 @@
 #include <string>
 
 // Sets WM_NAME to the UTF-8 title as COMPOUND_TEXT.
-void SetX11WmName(Display* display, Window window, const std::string& utf8_title);
+void X11SetWmName(Display* display, Window window, const std::string& utf8_title);

@@ -34,7 +34,6 @@
 
 namespace {
 
-constexpr const char* kNoPicture = "cannot show the window's picture";
 // SDL's events are taken from its queue this many at a time.
 constexpr int kEventBatch = 16;
 // SDL's pump also does timed work of its own (the screensaver kept off every 30 s): it runs at
@@ -74,7 +73,7 @@ StartError StartVideo(const char* display_name) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO) == 0) return {};
   SDL_Quit();  // frees the hints set above
-  return StartFailure(kCannotOpen, std::string("no display answered at DISPLAY=") + display_name);
+  return X11NoDisplayAnswered(display_name);
 }
 
 // SDL puts its windows on a visual of its own choosing (DirectColor first). On an 8-bit screen
@@ -96,9 +95,9 @@ SDL_Window* CreateHiddenWindow(const std::string& title, const KitSettings& sett
 // What the window manager reads before the window is mapped: its icon, its ICCCM name, and the
 // launch it belongs to.
 void DescribeWindow(const std::string& title, const std::string& startup_id) {
-  SetX11WindowIcon(g_x11.display, g_x11.window);
-  SetX11WmName(g_x11.display, g_x11.window, title);
-  if (!startup_id.empty()) SetX11StartupId(g_x11.display, g_x11.window, startup_id);
+  X11SetWindowIcon(g_x11.display, g_x11.window);
+  X11SetWmName(g_x11.display, g_x11.window, title);
+  if (!startup_id.empty()) X11SetStartupId(g_x11.display, g_x11.window, startup_id);
 }
 
 // The presenter on the window's own display connection.
@@ -108,18 +107,14 @@ StartError PreparePresenting(SDL_Window* window, const KitSettings& settings) {
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
     return StartFailure(kNoPicture, "SDL gives no X11 handles for its window");
   }
-  std::string why;
-  if (OpenX11Presenter(g_x11, info.info.x11.display, info.info.x11.window, settings.width,
-                       settings.height, why)) {
-    return {};
-  }
-  return StartFailure(kNoPicture, why);
+  return X11OpenPresenter(g_x11, info.info.x11.display, info.info.x11.window, settings.width,
+                          settings.height);
 }
 
 StartError OpenAll(const KitSettings& settings, const char* display_name,
                    const std::string& startup_id) {
   X11Screen screen;
-  if (StartError why = AskX11Server(display_name, kAnswerTimeoutNs, screen); !why.empty()) {
+  if (StartError why = X11AskServer(display_name, kAnswerTimeoutNs, screen); !why.empty()) {
     return why;
   }
   if (StartError why = StartVideo(display_name); !why.empty()) return why;
@@ -139,7 +134,7 @@ StartError OpenAll(const KitSettings& settings, const char* display_name,
 // Touches no Xlib global: a connection left waiting on an unanswering server holds their lock.
 void CloseAll() {
   g_sdl_pump_due = true;
-  CloseX11Presenter(g_x11);
+  X11ClosePresenter(g_x11);
   if (g_window != nullptr) SDL_DestroyWindow(g_window);
   g_window = nullptr;
   g_raw_keys = false;
@@ -244,7 +239,7 @@ StartError X11OpenWindow(const KitSettings& settings, const char* display_name,
   XSetIOErrorHandler(OnConnectionLost);
   XSetErrorHandler(OnXError);
   SDL_ShowWindow(g_window);  // returns once the window is mapped
-  if (!startup_id.empty()) SendX11StartupComplete(g_x11.display, g_x11.window, startup_id);
+  if (!startup_id.empty()) X11SendStartupComplete(g_x11.display, g_x11.window, startup_id);
   KitLog("presenting with", g_x11.image == nullptr ? "XPutImage of the draw screen"
                                                    : "XPutImage of a converted image");
   return {};
@@ -267,6 +262,6 @@ void X11PumpEvents(int wake_fd) {
 }
 
 void X11Present(const DrawScreen& screen) {
-  PresentX11(g_x11, screen);
+  X11PutScreen(g_x11, screen);
   g_sdl_pump_due = true;
 }

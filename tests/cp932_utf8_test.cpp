@@ -1,7 +1,7 @@
-// The window title's conversion from code page 932 to the UTF-8 that SDL takes.
-#include <gtest/gtest.h>
-
+// Code page 932 text (the window title) as the UTF-8 that SDL and Wayland take (cp932_utf8.cpp).
 #include "kit/cp932_utf8.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

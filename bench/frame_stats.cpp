@@ -1,13 +1,15 @@
 // Frame-interval statistics for bench builds: see frame_stats.h.
-#include "kit/frame_stats.h"
+#include "frame_stats.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 
-#include "kit/platform.h"
-
 namespace {
+
+constexpr double kNsPerMs = 1e6;
+constexpr double kNsPerSecond = 1e9;
+FrameStats g_kit_frames;
 
 // The middle of the bin that holds the interval of rank ceil(fraction * count), in ms.
 double IntervalAtMs(const FrameStats& stats, double fraction) {
@@ -16,8 +18,7 @@ double IntervalAtMs(const FrameStats& stats, double fraction) {
   int64_t seen = 0;
   int bin = 0;
   while (bin < kStatsBins - 1 && (seen += stats.bins[static_cast<size_t>(bin)]) < rank) ++bin;
-  return (static_cast<double>(bin) + 0.5) * static_cast<double>(kStatsBinNs) /
-         static_cast<double>(kNsPerMs);
+  return (static_cast<double>(bin) + 0.5) * static_cast<double>(kStatsBinNs) / kNsPerMs;
 }
 
 }  // namespace
@@ -35,14 +36,21 @@ void NoteFrame(FrameStats& stats, int64_t now_ns) {
 }
 
 void PrintFrameStats(const FrameStats& stats, int refresh_rate) {
-  const double period_ns = static_cast<double>(kNsPerSecond) / refresh_rate;
+  const double period_ns = kNsPerSecond / refresh_rate;
   const auto expected =
       std::llround(static_cast<double>(stats.last_ns - stats.first_ns) / period_ns);
-  std::fprintf(
-      stderr,
-      "frame-stats: intervals=%lld median_ms=%.3f p99_ms=%.3f max_ms=%.3f expected=%lld "
-      "lost=%lld\n",
-      static_cast<long long>(stats.intervals), IntervalAtMs(stats, 0.5), IntervalAtMs(stats, 0.99),
-      static_cast<double>(stats.longest_ns) / static_cast<double>(kNsPerMs),
-      static_cast<long long>(expected), static_cast<long long>(expected - stats.intervals));
+  std::fprintf(stderr,
+               "frame-stats: intervals=%lld median_ms=%.3f p99_ms=%.3f max_ms=%.3f expected=%lld "
+               "lost=%lld\n",
+               static_cast<long long>(stats.intervals), IntervalAtMs(stats, 0.5),
+               IntervalAtMs(stats, 0.99), static_cast<double>(stats.longest_ns) / kNsPerMs,
+               static_cast<long long>(expected),
+               static_cast<long long>(expected - stats.intervals));
+}
+
+void KitFramesNoteFlip(int64_t now_ns) { NoteFrame(g_kit_frames, now_ns); }
+
+void KitFramesReport(int refresh_rate) {
+  PrintFrameStats(g_kit_frames, refresh_rate);
+  g_kit_frames = FrameStats{};
 }

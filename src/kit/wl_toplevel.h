@@ -1,0 +1,39 @@
+// The Wayland window's role on the desktop (wl_toplevel.cpp): an xdg toplevel, its title bar, and
+// the size the compositor configures it at.
+#pragma once
+
+#include <string>
+
+#include "kit/platform.h"
+#include "kit/wl_display.h"
+
+struct libdecor;
+struct libdecor_frame;
+struct wl_surface;
+struct xdg_surface;
+struct xdg_toplevel;
+struct zxdg_toplevel_decoration_v1;
+
+struct WlToplevel {
+  wl_surface* surface = nullptr;
+  xdg_surface* shell_surface = nullptr;  // with the compositor's title bar
+  xdg_toplevel* toplevel = nullptr;
+  zxdg_toplevel_decoration_v1* decoration = nullptr;
+  libdecor* decor = nullptr;  // non-null: libdecor draws the title bar and reads the connection
+  libdecor_frame* frame = nullptr;
+  int width = 0;  // the size the compositor configured
+  int height = 0;
+  int asked_width = 0;  // what it asks for, and takes when the compositor leaves it the choice
+  int asked_height = 0;
+  int pending_width = 0;  // from the toplevel's configure, applied at the surface's
+  int pending_height = 0;
+  bool configured = false;
+  bool mapped = false;  // a frame has been attached: libdecor's redraws may commit the surface
+};
+
+// Gives `surface` its toplevel role, titled `title`, at the settings' size (fullscreen where they
+// ask), with the compositor's title bar or else libdecor's, and asks for the first configure.
+// Listeners keep `top`'s address: it must stay where it is until WlDestroyToplevel.
+StartError WlMakeToplevel(WlToplevel& top, const WlDisplay& wl, wl_surface* surface,
+                          const KitSettings& settings, const std::string& title);
+void WlDestroyToplevel(WlToplevel& top);
