@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "kit/kit.h"
 #include "kit/platform.h"
 #include "kit/win32_decode.h"
 #include "kit/win32_dpi.h"
@@ -108,7 +107,7 @@ void AnswerDpiScaledSize(HWND hwnd, int dpi, SIZE& size) {
 [[noreturn]] void EndWithSession() {
   g_window.hwnd = nullptr;
   KitOnQuitRequest();
-  EndKit();
+  KitOnSessionEnd();
   std::exit(EXIT_SUCCESS);
 }
 
