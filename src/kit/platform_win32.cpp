@@ -1,10 +1,10 @@
 // The kit's Windows platform over plain Win32: one fixed-size window of a class of its own,
 // centred on the work area of the monitor under the pointer, the draw screen shown as a top-down
 // 32-bit DIB at a whole-number scale for the monitor's DPI, key messages (win32_keys.cpp) with no
-// input method in the way, and the end of the Windows session taken as a quit.
+// input method in the way, the end of the Windows session taken as a quit, and the clock.
 //
 // Needs: user32 and gdi32 for the window and the picture, imm32 to keep input methods off the
-// window, win32_dpi.cpp for its size and place, win32_pacing.cpp for the clock and sleeps,
+// window, win32_dpi.cpp for its size and place, win32_pacing.cpp for the sleeps between frames,
 // win32_report.cpp to tell the user why it cannot start, and code page 932 in the system's tables
 // for the title (every Windows has it, whatever its language; without it the kit does not start).
 // Cannot: go full screen (a full-screen request still opens a window of the same size), follow
@@ -285,6 +285,18 @@ void PlatformPresent(const DrawScreen& screen) {
   }
   if (!BlitScreen(dc, screen, g_window.scale)) KitLog("cannot present", "the blit failed");
   ReleaseDC(g_window.hwnd, dc);
+}
+
+// Windows' performance counter, which changes of the system time do not move.
+int64_t PlatformNowNs() {
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER counter;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  // Whole seconds and the remainder apart, so the product cannot overflow.
+  const int64_t ticks = counter.QuadPart;
+  const int64_t rate = frequency.QuadPart;
+  return ticks / rate * kNsPerSecond + ticks % rate * kNsPerSecond / rate;
 }
 
 // Minimised, nothing shows: the loop waits for the next message (a restore, a close) instead of

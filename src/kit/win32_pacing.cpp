@@ -1,4 +1,4 @@
-// The Windows platform's clock and sleeps (win32_pacing.h).
+// The Windows platform's sleeps (win32_pacing.h); the clock they wait on is platform_win32.cpp's.
 //
 // Needs: kernel32's high-resolution waitable timer (Windows 10, version 1803 on); where Windows
 // refuses it, winmm's timeBeginPeriod, which before Windows 10 2004 changes the timer resolution
@@ -80,15 +80,4 @@ void SleepUntilNs(int64_t deadline_ns) {
 
 void WaitForMessage() {
   MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-}
-
-int64_t PlatformNowNs() {
-  LARGE_INTEGER frequency;
-  LARGE_INTEGER counter;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&counter);
-  // Whole seconds and the remainder apart, so the product cannot overflow.
-  const int64_t ticks = counter.QuadPart;
-  const int64_t rate = frequency.QuadPart;
-  return ticks / rate * kNsPerSecond + ticks % rate * kNsPerSecond / rate;
 }

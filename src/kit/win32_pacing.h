@@ -1,4 +1,4 @@
-// The Windows platform's clock and sleeps: a precise sleep between frames while the window is
+// The Windows platform's sleeps: a precise sleep between frames while the window is
 // shown, and a wait for the next message while it is minimised.
 #pragma once
 
