@@ -5,8 +5,8 @@
 //
 // Needs: user32 and gdi32 for the window and the picture, imm32 to keep input methods off the
 // window, win32_dpi.cpp for its size and place, win32_pacing.cpp for the sleeps between frames,
-// win32_report.cpp to tell the user why it cannot start, and code page 932 in the system's tables
-// for the title (every Windows has it, whatever its language; without it the kit does not start).
+// win32_decode.cpp for the title's code page 932 text (a title it cannot decode stops the start),
+// and win32_report.cpp to tell the user why it cannot start.
 // Cannot: go full screen (a full-screen request still opens a window of the same size), follow
 // the display's refresh (no vsync: FlipScreen's pacer sets the frame rate), or let the program run
 // on at the end of the session: Windows may end the process once WM_ENDSESSION returns, so the kit
@@ -31,7 +31,6 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"CorvantisKitWindow";
 // A fixed frame: a caption, a close button and a minimise button, no sizing border or maximise.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr UINT kCodePage932 = 932;
 
 struct Win32Window {
   HWND hwnd = nullptr;
@@ -219,25 +218,6 @@ bool CreateCentredWindow(const std::wstring& title) {
 }
 
 }  // namespace
-
-bool WideFromCodePage(UINT code_page, const std::string& text, std::wstring& wide) {
-  wide.clear();
-  if (text.empty()) return true;
-  const int length = static_cast<int>(text.size());
-  const int wide_length = MultiByteToWideChar(code_page, 0, text.data(), length, nullptr, 0);
-  if (wide_length <= 0) return false;
-  wide.resize(static_cast<size_t>(wide_length));
-  if (MultiByteToWideChar(code_page, 0, text.data(), length, wide.data(), wide_length) !=
-      wide_length) {
-    wide.clear();
-    return false;
-  }
-  return true;
-}
-
-bool WideFromCp932(const std::string& cp932, std::wstring& wide) {
-  return WideFromCodePage(kCodePage932, cp932, wide);
-}
 
 StartError PlatformOpenWindow(const KitSettings& settings) {
   g_window = Win32Window{};

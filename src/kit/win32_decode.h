@@ -1,5 +1,5 @@
-// The Windows platform's decoders, apart so tests can reach them: the title's code page 932 text
-// for the wide API (key messages are win32_keys.h's).
+// The Windows platform's decoding of the title (win32_decode.cpp): its code page 932 text for the
+// wide API. Key messages are win32_keys.h's.
 #pragma once
 
 #include <windows.h>
