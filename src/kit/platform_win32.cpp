@@ -85,9 +85,9 @@ bool IsLoneMenuKey(WPARAM command, LPARAM lparam) {
 // place Windows suggests, and the whole picture painted again at it.
 void OnDpiChanged(HWND hwnd, int dpi, const RECT& suggested) {
   HMONITOR monitor = MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST);
-  const WindowLayout layout = CentredLayout(monitor, dpi, g_window.screen, kWindowStyle);
+  const Win32WindowLayout layout = Win32CentredLayout(monitor, dpi, g_window.screen, kWindowStyle);
   g_window.scale = layout.scale;
-  const SIZE size = SizeOf(layout.window);
+  const SIZE size = Win32SizeOf(layout.window);
   SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, size.cx, size.cy,
                SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(hwnd, nullptr, TRUE);  // WM_PAINT shows the last frame at the new scale
@@ -96,7 +96,7 @@ void OnDpiChanged(HWND hwnd, int dpi, const RECT& suggested) {
 // Windows asks, before a move to a monitor of another DPI, what size the window will want there.
 void AnswerDpiScaledSize(HWND hwnd, int dpi, SIZE& size) {
   HMONITOR monitor = MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
-  size = SizeOf(CentredLayout(monitor, dpi, g_window.screen, kWindowStyle).window);
+  size = Win32SizeOf(Win32CentredLayout(monitor, dpi, g_window.screen, kWindowStyle).window);
 }
 
 // Log-off, shut-down or an installer's restart: Windows may end the process as soon as this
@@ -131,7 +131,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
       if (wparam == FALSE) KitOnFocusLost();
       break;
     case WM_SIZE:  // minimised, the loop waits for messages and asks for no timer resolution
-      NotePacedWindowShown(wparam != SIZE_MINIMIZED);
+      Win32NotePacedWindowShown(wparam != SIZE_MINIMIZED);
       break;
     case WM_DPICHANGED:
       OnDpiChanged(hwnd, HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
@@ -187,7 +187,7 @@ bool RegisterWindowClass(HINSTANCE instance) {
 void ReleaseWindow() {
   if (g_window.hwnd != nullptr) DestroyWindow(g_window.hwnd);
   if (g_window.class_registered) UnregisterClassW(kWindowClass, g_window.instance);
-  if (g_window.pacing_started) StopPacing();
+  if (g_window.pacing_started) Win32StopPacing();
   g_window = Win32Window{};
 }
 
@@ -196,23 +196,23 @@ void ReleaseWindow() {
 StartError FailStart(const char* what, const std::wstring& title) {
   const DWORD error = GetLastError();  // before anything else can change it
   ReleaseWindow();
-  return ShownToUser(StartFailure(what, "Windows error " + std::to_string(error)), title);
+  return Win32ShownToUser(StartFailure(what, "Windows error " + std::to_string(error)), title);
 }
 
 // Creates the window hidden on the monitor under the pointer, where Windows gives it that
 // monitor's DPI, then sizes it for that DPI and centres it on the monitor's work area.
 bool CreateCentredWindow(const std::wstring& title) {
-  HMONITOR monitor = MonitorUnderPointer();
-  const RECT work = WorkArea(monitor);
+  HMONITOR monitor = Win32MonitorUnderPointer();
+  const RECT work = Win32WorkArea(monitor);
   g_window.hwnd = CreateWindowExW(0, kWindowClass, title.c_str(), kWindowStyle, work.left, work.top,
                                   g_window.screen.cx, g_window.screen.cy, nullptr, nullptr,
                                   g_window.instance, nullptr);
   if (g_window.hwnd == nullptr) return false;
-  const WindowLayout layout =
-      CentredLayout(monitor, WindowDpi(g_window.hwnd), g_window.screen, kWindowStyle);
+  const Win32WindowLayout layout =
+      Win32CentredLayout(monitor, Win32WindowDpi(g_window.hwnd), g_window.screen, kWindowStyle);
   g_window.scale = layout.scale;
   const RECT& at = layout.window;
-  const SIZE size = SizeOf(at);
+  const SIZE size = Win32SizeOf(at);
   return SetWindowPos(g_window.hwnd, nullptr, at.left, at.top, size.cx, size.cy,
                       SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
 }
@@ -225,7 +225,7 @@ StartError PlatformOpenWindow(const KitSettings& settings) {
   g_window.screen = {settings.width, settings.height};
   // A title that cannot be decoded is a start-up failure: never a window without its title.
   std::wstring title;
-  if (!WideFromCp932(settings.title_cp932, title)) {
+  if (!Win32WideFromCp932(settings.title_cp932, title)) {
     return FailStart("cannot decode the window title from code page 932", L"");
   }
   if (!RegisterWindowClass(g_window.instance)) {
@@ -235,7 +235,7 @@ StartError PlatformOpenWindow(const KitSettings& settings) {
   if (!CreateCentredWindow(title)) return FailStart("cannot create the window", title);
   // Keys go to the kit, not to an input method's composition window over the picture.
   ImmAssociateContextEx(g_window.hwnd, nullptr, 0);
-  StartPacing();
+  Win32StartPacing();
   g_window.pacing_started = true;
   ShowWindow(g_window.hwnd, SW_SHOWNORMAL);
   UpdateWindow(g_window.hwnd);
@@ -283,8 +283,8 @@ int64_t PlatformNowNs() {
 // waking for every frame, and runs again as soon as one comes.
 void PlatformSleepUntilNs(int64_t deadline_ns) {
   if (g_window.hwnd != nullptr && IsIconic(g_window.hwnd)) {
-    WaitForMessage();
+    Win32WaitForMessage();
     return;
   }
-  SleepUntilNs(deadline_ns);
+  Win32SleepUntilNs(deadline_ns);
 }

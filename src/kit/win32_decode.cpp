@@ -11,7 +11,7 @@ constexpr UINT kCodePage932 = 932;
 
 }  // namespace
 
-bool WideFromCodePage(UINT code_page, const std::string& text, std::wstring& wide) {
+bool Win32WideFromCodePage(UINT code_page, const std::string& text, std::wstring& wide) {
   wide.clear();
   if (text.empty()) return true;
   const int length = static_cast<int>(text.size());
@@ -26,6 +26,6 @@ bool WideFromCodePage(UINT code_page, const std::string& text, std::wstring& wid
   return true;
 }
 
-bool WideFromCp932(const std::string& cp932, std::wstring& wide) {
-  return WideFromCodePage(kCodePage932, cp932, wide);
+bool Win32WideFromCp932(const std::string& cp932, std::wstring& wide) {
+  return Win32WideFromCodePage(kCodePage932, cp932, wide);
 }

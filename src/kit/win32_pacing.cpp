@@ -54,7 +54,7 @@ void SleepAtMost(int64_t left_ns) {
 
 }  // namespace
 
-void StartPacing() {
+void Win32StartPacing() {
   g_pacing = Pacing{};
   g_pacing.timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                           TIMER_ALL_ACCESS);
@@ -62,15 +62,15 @@ void StartPacing() {
   RaisePeriod(g_pacing.fallback);
 }
 
-void StopPacing() {
+void Win32StopPacing() {
   if (g_pacing.timer != nullptr) CloseHandle(g_pacing.timer);
   RaisePeriod(false);
   g_pacing = Pacing{};
 }
 
-void NotePacedWindowShown(bool shown) { RaisePeriod(g_pacing.fallback && shown); }
+void Win32NotePacedWindowShown(bool shown) { RaisePeriod(g_pacing.fallback && shown); }
 
-void SleepUntilNs(int64_t deadline_ns) {
+void Win32SleepUntilNs(int64_t deadline_ns) {
   for (;;) {
     const int64_t left = deadline_ns - PlatformNowNs();
     if (left <= 0) return;
@@ -78,6 +78,6 @@ void SleepUntilNs(int64_t deadline_ns) {
   }
 }
 
-void WaitForMessage() {
+void Win32WaitForMessage() {
   MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
