@@ -31,6 +31,7 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"CorvantisKitWindow";
 // A fixed frame: a caption, a close button and a minimise button, no sizing border or maximise.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
+constexpr const char* kCannotCreate = "cannot create the window";
 
 struct Win32Window {
   HWND hwnd = nullptr;
@@ -170,7 +171,20 @@ HICON LoadWindowIcon(HINSTANCE instance, int width_metric, int height_metric) {
   return icon != nullptr ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 }
 
-bool RegisterWindowClass(HINSTANCE instance) {
+// A start-up step's failure with the code Windows gives for it, read before anything else can
+// change it.
+StartError FailureWithLastError(const char* what) {
+  const DWORD error = GetLastError();
+  return StartFailure(what, "Windows error " + std::to_string(error));
+}
+
+// A title that cannot be decoded is a start-up failure: never a window without its title.
+StartError DecodeTitle(const std::string& cp932, std::wstring& title) {
+  if (Win32WideFromCp932(cp932, title)) return {};
+  return FailureWithLastError("cannot decode the window title from code page 932");
+}
+
+StartError RegisterWindowClass(HINSTANCE instance) {
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof(window_class);
   window_class.style = CS_HREDRAW | CS_VREDRAW;
@@ -181,7 +195,10 @@ bool RegisterWindowClass(HINSTANCE instance) {
   window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   window_class.lpszClassName = kWindowClass;
-  return RegisterClassExW(&window_class) != 0;
+  if (RegisterClassExW(&window_class) == 0) {
+    return FailureWithLastError("cannot register the window class");
+  }
+  return {};
 }
 
 void ReleaseWindow() {
@@ -191,30 +208,38 @@ void ReleaseWindow() {
   g_window = Win32Window{};
 }
 
-// Why the window cannot open, with Windows' error code, once what is open is released; shown in a
-// message box too where nobody would see it printed.
-StartError FailStart(const char* what, const std::wstring& title) {
-  const DWORD error = GetLastError();  // before anything else can change it
-  ReleaseWindow();
-  return Win32ShownToUser(StartFailure(what, "Windows error " + std::to_string(error)), title);
-}
-
 // Creates the window hidden on the monitor under the pointer, where Windows gives it that
 // monitor's DPI, then sizes it for that DPI and centres it on the monitor's work area.
-bool CreateCentredWindow(const std::wstring& title) {
+StartError CreateCentredWindow(const std::wstring& title) {
   HMONITOR monitor = Win32MonitorUnderPointer();
   const RECT work = Win32WorkArea(monitor);
   g_window.hwnd = CreateWindowExW(0, kWindowClass, title.c_str(), kWindowStyle, work.left, work.top,
                                   g_window.screen.cx, g_window.screen.cy, nullptr, nullptr,
                                   g_window.instance, nullptr);
-  if (g_window.hwnd == nullptr) return false;
+  if (g_window.hwnd == nullptr) return FailureWithLastError(kCannotCreate);
   const Win32WindowLayout layout =
       Win32CentredLayout(monitor, Win32WindowDpi(g_window.hwnd), g_window.screen, kWindowStyle);
   g_window.scale = layout.scale;
   const RECT& at = layout.window;
   const SIZE size = Win32SizeOf(at);
-  return SetWindowPos(g_window.hwnd, nullptr, at.left, at.top, size.cx, size.cy,
-                      SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+  if (!SetWindowPos(g_window.hwnd, nullptr, at.left, at.top, size.cx, size.cy,
+                    SWP_NOZORDER | SWP_NOACTIVATE)) {
+    return FailureWithLastError(kCannotCreate);
+  }
+  return {};
+}
+
+// Everything up to the window made and placed, still hidden; why not, with what it made left for
+// ReleaseWindow.
+StartError OpenAll(const std::wstring& title) {
+  if (StartError why = RegisterWindowClass(g_window.instance); !why.empty()) return why;
+  g_window.class_registered = true;
+  if (StartError why = CreateCentredWindow(title); !why.empty()) return why;
+  // Keys go to the kit, not to an input method's composition window over the picture.
+  ImmAssociateContextEx(g_window.hwnd, nullptr, 0);
+  Win32StartPacing();
+  g_window.pacing_started = true;
+  return {};
 }
 
 }  // namespace
@@ -223,20 +248,13 @@ StartError PlatformOpenWindow(const KitSettings& settings) {
   g_window = Win32Window{};
   g_window.instance = GetModuleHandleW(nullptr);
   g_window.screen = {settings.width, settings.height};
-  // A title that cannot be decoded is a start-up failure: never a window without its title.
-  std::wstring title;
-  if (!Win32WideFromCp932(settings.title_cp932, title)) {
-    return FailStart("cannot decode the window title from code page 932", L"");
+  std::wstring title;  // stays empty when it cannot be decoded: the box then has no caption
+  StartError why = DecodeTitle(settings.title_cp932, title);
+  if (why.empty()) why = OpenAll(title);
+  if (!why.empty()) {
+    ReleaseWindow();
+    return Win32ShownToUser(why, title);  // a message box too where nobody would see it printed
   }
-  if (!RegisterWindowClass(g_window.instance)) {
-    return FailStart("cannot register the window class", title);
-  }
-  g_window.class_registered = true;
-  if (!CreateCentredWindow(title)) return FailStart("cannot create the window", title);
-  // Keys go to the kit, not to an input method's composition window over the picture.
-  ImmAssociateContextEx(g_window.hwnd, nullptr, 0);
-  Win32StartPacing();
-  g_window.pacing_started = true;
   ShowWindow(g_window.hwnd, SW_SHOWNORMAL);
   UpdateWindow(g_window.hwnd);
   return {};
