@@ -18,10 +18,14 @@ POINT Win32CentredPosition(const RECT& work, SIZE window);
 
 // The window's DPI: its monitor's where Windows has per-monitor DPI, else the system's.
 int Win32WindowDpi(HWND window);
-// The work area of the monitor under the mouse pointer (the primary monitor's if there is none).
+// The monitor under the mouse pointer; the primary monitor when there is no pointer or it is on
+// none.
 HMONITOR Win32MonitorUnderPointer();
+// The monitor's work area, the screen less the taskbar and docked bars; the primary monitor's when
+// Windows cannot say which monitor that is.
 RECT Win32WorkArea(HMONITOR monitor);
 // Win32ChooseScale for the monitor's work area and the frame of this style at this DPI, and the
 // window of that scale's size, frame included, centred on the work area.
 Win32WindowLayout Win32CentredLayout(HMONITOR monitor, int dpi, SIZE client, DWORD style);
+// A rectangle's width and height.
 SIZE Win32SizeOf(const RECT& rect);

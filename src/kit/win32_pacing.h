@@ -1,5 +1,5 @@
-// The Windows platform's sleeps: a precise sleep between frames while the window is
-// shown, and a wait for the next message while it is minimised.
+// The Windows platform's sleeps: a precise sleep between frames while the window is shown, and a
+// wait for the next message while it is minimised.
 #pragma once
 
 #include <cstdint>
