@@ -18,16 +18,16 @@ namespace {
 
 TEST(KeyCodes, EveryConversionGivesTheSharedCodes) {
   for (const KeyExpectation& key : kKeyExpectations) {
-    EXPECT_EQ(DirectInputFromScanCode(key.scan, key.extended), key.code) << key.name;
-    EXPECT_EQ(DirectInputFromEvdev(key.evdev), key.code) << key.name;
-    EXPECT_EQ(DirectInputFromSdlScancode(key.sdl_scancode), key.code) << key.name;
+    EXPECT_EQ(KitCodeOfScanCode(key.scan, key.extended), key.code) << key.name;
+    EXPECT_EQ(KitCodeOfEvdev(key.evdev), key.code) << key.name;
+    EXPECT_EQ(KitCodeOfSdlScancode(key.sdl_scancode), key.code) << key.name;
   }
 }
 
 TEST(KeyCodes, KeysOutsideTheNumberingGiveNoCode) {
-  EXPECT_EQ(DirectInputFromEvdev(0), 0);
-  EXPECT_EQ(DirectInputFromEvdev(240), 0);  // KEY_UNKNOWN
-  EXPECT_EQ(DirectInputFromSdlScancode(0), 0);
+  EXPECT_EQ(KitCodeOfEvdev(0), 0);
+  EXPECT_EQ(KitCodeOfEvdev(240), 0);  // KEY_UNKNOWN
+  EXPECT_EQ(KitCodeOfSdlScancode(0), 0);
 }
 
 // A keymap compiled from xkeyboard-config's files, as a compositor or X server compiles it.
@@ -59,8 +59,7 @@ TEST(XkbKeys, StandardNamesAreTheirEvdevKeys) {
     const char* name = xkb_keymap_key_get_name(pc105.keymap, keycode);
     if (name == nullptr) continue;
     ++named;
-    EXPECT_EQ(KitCodeOfXkbKeyName(name), DirectInputFromEvdev(static_cast<int>(keycode - 8)))
-        << name;
+    EXPECT_EQ(KitCodeOfXkbKeyName(name), KitCodeOfEvdev(static_cast<int>(keycode - 8))) << name;
   }
   EXPECT_GT(named, 100);
 }

@@ -178,6 +178,19 @@ TEST_F(KitCore, AQuitRequestEndsEveryLaterPump) {
   EXPECT_NE(PumpMessages(), 0);
 }
 
+// The session's end shuts the kit down from inside the platform, as EndKit would, so the
+// program's own EndKit after it finds nothing left; with no kit running it closes nothing.
+TEST_F(KitCore, TheSessionsEndClosesTheWindowAndEndsTheKit) {
+  KitOnSessionEnd();
+  EXPECT_EQ(Headless().closes, 0);
+  ASSERT_EQ(StartKit(), 0);
+  KitOnSessionEnd();
+  EXPECT_EQ(Headless().closes, 1);
+  EXPECT_FALSE(Headless().window_open);
+  EXPECT_EQ(PumpMessages(), -1);
+  EXPECT_EQ(EndKit(), -1);
+}
+
 void DrawFrame(int offset) {
   ClearScreen();
   DrawLine(offset, 10, offset + 100, 10, static_cast<int32_t>(kWhite), 1);

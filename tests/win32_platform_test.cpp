@@ -24,7 +24,7 @@ TEST(Win32Title, DecodesCodePage932WhateverTheSystemCodePage) {
   };
   for (const Case& c : cases) {
     std::wstring wide = L"left over";
-    EXPECT_TRUE(WideFromCp932(c.cp932, wide)) << c.cp932;
+    EXPECT_TRUE(Win32WideFromCp932(c.cp932, wide)) << c.cp932;
     EXPECT_EQ(wide, c.wide) << c.cp932;
   }
 }
@@ -32,9 +32,9 @@ TEST(Win32Title, DecodesCodePage932WhateverTheSystemCodePage) {
 TEST(Win32Title, KeepsTheTextAroundABrokenCharacter) {
   std::wstring wide;
   ASSERT_TRUE(
-      WideFromCp932("ab\xFF"
-                    "cd",
-                    wide));
+      Win32WideFromCp932("ab\xFF"
+                         "cd",
+                         wide));
   ASSERT_EQ(wide.size(), 5u);
   EXPECT_EQ(wide.substr(0, 2), L"ab");
   EXPECT_EQ(wide.substr(3), L"cd");
@@ -45,7 +45,7 @@ TEST(Win32Title, KeepsTheTextAroundABrokenCharacter) {
 TEST(Win32Title, AConversionWindowsCannotMakeFails) {
   constexpr UINT kNoSuchCodePage = 12345;
   std::wstring wide = L"left over";
-  EXPECT_FALSE(WideFromCodePage(kNoSuchCodePage, "Corvantis", wide));
+  EXPECT_FALSE(Win32WideFromCodePage(kNoSuchCodePage, "Corvantis", wide));
   EXPECT_TRUE(wide.empty());
 }
 
@@ -104,7 +104,7 @@ TEST(Win32Scale, LargestWholeScaleUpToTheDpiThatFitsTheWorkArea) {
       {-96, {1920, 1040}, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ChooseScale(c.dpi, kClient, kFrame, c.work), c.scale)
+    EXPECT_EQ(Win32ChooseScale(c.dpi, kClient, kFrame, c.work), c.scale)
         << c.dpi << " dpi on " << c.work.cx << "x" << c.work.cy;
   }
 }
@@ -123,7 +123,7 @@ TEST(Win32Place, CentredOnTheWorkAreaWithTheCaptionOnIt) {
       {{100, 50, 740, 530}, {806, 629}, {100, 50}},     // too small both ways
   };
   for (const Case& c : cases) {
-    const POINT at = CentredPosition(c.work, c.window);
+    const POINT at = Win32CentredPosition(c.work, c.window);
     EXPECT_EQ(at.x, c.at.x) << c.work.left << "," << c.work.top;
     EXPECT_EQ(at.y, c.at.y) << c.work.left << "," << c.work.top;
   }
@@ -134,7 +134,7 @@ TEST(Win32Clock, SleepsUntilTheDeadlineAndNotMuchLonger) {
   // Generous: the bound catches a wrong unit, not a busy machine.
   constexpr int64_t kMaxLateNs = 200 * kNsPerMs;
   for (const bool timer : {false, true}) {
-    if (timer) StartPacing();
+    if (timer) Win32StartPacing();
     for (const int64_t wait : {int64_t{0}, kNsPerMs / 2, 3 * kNsPerMs, kNsPerSecond / 60}) {
       const int64_t deadline = PlatformNowNs() + wait;
       PlatformSleepUntilNs(deadline);
@@ -142,7 +142,7 @@ TEST(Win32Clock, SleepsUntilTheDeadlineAndNotMuchLonger) {
       EXPECT_GE(woke, deadline) << "wait " << wait << (timer ? " with the timer" : "");
       EXPECT_LT(woke, deadline + kMaxLateNs) << "wait " << wait << (timer ? " with the timer" : "");
     }
-    if (timer) StopPacing();
+    if (timer) Win32StopPacing();
   }
 }
 

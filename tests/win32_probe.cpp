@@ -23,9 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "win32_window_class.h"
+
 namespace {
 
-constexpr wchar_t kKitWindowClass[] = L"CorvantisKitWindow";
 constexpr UINT kSendTimeoutMs = 5000;
 constexpr DWORD kSessionEndMs = 2000;  // well inside the 5 s Windows gives before it asks the user
 constexpr LONG kRoundingSlack = 1;     // an odd difference cannot be halved exactly

@@ -15,13 +15,12 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "win32_window_class.h"
 
 namespace {
 
 constexpr uint32_t kWhite = 0x00FFFFFF;
-constexpr wchar_t kKitWindowClass[] = L"CorvantisKitWindow";
 constexpr SIZE kScreen = {800, 600};
-constexpr DWORD kKitWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 class Win32Window : public testing::Test {
  protected:

@@ -46,13 +46,13 @@ constexpr EvdevKey kEvdevKeys[] = {
 
 }  // namespace
 
-int DirectInputFromScanCode(int scan_code, bool extended) {
+int KitCodeOfScanCode(int scan_code, bool extended) {
   if (scan_code == kScanCodeNumLockOrPause) return extended ? kDikNumLock : kDikPause;
   if (scan_code == kScanCodeSysRq && !extended) return kDikPrintScreen;
   return extended ? (scan_code | kExtendedKeyFlag) : scan_code;
 }
 
-int DirectInputFromEvdev(int evdev_code) {
+int KitCodeOfEvdev(int evdev_code) {
   if (evdev_code > 0 && evdev_code <= kEvdevLastSetOneKey) return evdev_code;
   for (const EvdevKey& key : kEvdevKeys) {
     if (key.evdev == evdev_code) return key.dik;

@@ -10,7 +10,7 @@ constexpr int kDikPause = 0xC5;
 constexpr int kDikPrintScreen = 0xB7;
 
 // A Windows key message's scan code (lParam bits 16-23) and extended flag (bit 24).
-int DirectInputFromScanCode(int scan_code, bool extended);
+int KitCodeOfScanCode(int scan_code, bool extended);
 // A Linux evdev key code (linux/input-event-codes.h), as Wayland's wl_keyboard sends it.
 // 0 for keys the numbering has no code for.
-int DirectInputFromEvdev(int evdev_code);
+int KitCodeOfEvdev(int evdev_code);

@@ -303,6 +303,8 @@ void KitOnFocusLost() { State().key_down.fill(false); }
 
 void KitOnQuitRequest() { State().quit_requested = true; }
 
+void KitOnSessionEnd() { EndKit(); }
+
 void KitOnExposed() { State().repaint_needed = true; }
 
 void KitOnDisplayLost(const std::string& why) {

@@ -53,6 +53,9 @@ void KitOnKey(int key_code, bool down);
 // The window lost the keyboard: every held key is released (a press not yet tested still counts).
 void KitOnFocusLost();
 void KitOnQuitRequest();
+// The session is ending and the process may be ended as soon as the platform returns: the kit
+// shuts down at once, as EndKit does, closing the window through PlatformCloseWindow.
+void KitOnSessionEnd();
 void KitOnExposed();
 // The display server was lost or refused the program after start-up: prints `why` as one line and
 // ends the process at once with status 1, since no window is left to end cleanly.

@@ -1,12 +1,12 @@
 // The kit's Windows platform over plain Win32: one fixed-size window of a class of its own,
 // centred on the work area of the monitor under the pointer, the draw screen shown as a top-down
 // 32-bit DIB at a whole-number scale for the monitor's DPI, key messages (win32_keys.cpp) with no
-// input method in the way, and the end of the Windows session taken as a quit.
+// input method in the way, the end of the Windows session taken as a quit, and the clock.
 //
 // Needs: user32 and gdi32 for the window and the picture, imm32 to keep input methods off the
-// window, win32_dpi.cpp for its size and place, win32_pacing.cpp for the clock and sleeps,
-// win32_report.cpp to tell the user why it cannot start, and code page 932 in the system's tables
-// for the title (every Windows has it, whatever its language; without it the kit does not start).
+// window, win32_dpi.cpp for its size and place, win32_pacing.cpp for the sleeps between frames,
+// win32_decode.cpp for the title's code page 932 text (a title it cannot decode stops the start),
+// and win32_report.cpp to tell the user why it cannot start.
 // Cannot: go full screen (a full-screen request still opens a window of the same size), follow
 // the display's refresh (no vsync: FlipScreen's pacer sets the frame rate), or let the program run
 // on at the end of the session: Windows may end the process once WM_ENDSESSION returns, so the kit
@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "kit/kit.h"
 #include "kit/platform.h"
 #include "kit/win32_decode.h"
 #include "kit/win32_dpi.h"
@@ -32,7 +31,7 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"CorvantisKitWindow";
 // A fixed frame: a caption, a close button and a minimise button, no sizing border or maximise.
 constexpr DWORD kWindowStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
-constexpr UINT kCodePage932 = 932;
+constexpr const char* kCannotCreate = "cannot create the window";
 
 struct Win32Window {
   HWND hwnd = nullptr;
@@ -87,9 +86,9 @@ bool IsLoneMenuKey(WPARAM command, LPARAM lparam) {
 // place Windows suggests, and the whole picture painted again at it.
 void OnDpiChanged(HWND hwnd, int dpi, const RECT& suggested) {
   HMONITOR monitor = MonitorFromRect(&suggested, MONITOR_DEFAULTTONEAREST);
-  const WindowLayout layout = CentredLayout(monitor, dpi, g_window.screen, kWindowStyle);
+  const Win32WindowLayout layout = Win32CentredLayout(monitor, dpi, g_window.screen, kWindowStyle);
   g_window.scale = layout.scale;
-  const SIZE size = SizeOf(layout.window);
+  const SIZE size = Win32SizeOf(layout.window);
   SetWindowPos(hwnd, nullptr, suggested.left, suggested.top, size.cx, size.cy,
                SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(hwnd, nullptr, TRUE);  // WM_PAINT shows the last frame at the new scale
@@ -98,7 +97,7 @@ void OnDpiChanged(HWND hwnd, int dpi, const RECT& suggested) {
 // Windows asks, before a move to a monitor of another DPI, what size the window will want there.
 void AnswerDpiScaledSize(HWND hwnd, int dpi, SIZE& size) {
   HMONITOR monitor = MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
-  size = SizeOf(CentredLayout(monitor, dpi, g_window.screen, kWindowStyle).window);
+  size = Win32SizeOf(Win32CentredLayout(monitor, dpi, g_window.screen, kWindowStyle).window);
 }
 
 // Log-off, shut-down or an installer's restart: Windows may end the process as soon as this
@@ -108,7 +107,7 @@ void AnswerDpiScaledSize(HWND hwnd, int dpi, SIZE& size) {
 [[noreturn]] void EndWithSession() {
   g_window.hwnd = nullptr;
   KitOnQuitRequest();
-  EndKit();
+  KitOnSessionEnd();
   std::exit(EXIT_SUCCESS);
 }
 
@@ -133,7 +132,7 @@ LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
       if (wparam == FALSE) KitOnFocusLost();
       break;
     case WM_SIZE:  // minimised, the loop waits for messages and asks for no timer resolution
-      NotePacedWindowShown(wparam != SIZE_MINIMIZED);
+      Win32NotePacedWindowShown(wparam != SIZE_MINIMIZED);
       break;
     case WM_DPICHANGED:
       OnDpiChanged(hwnd, HIWORD(wparam), *reinterpret_cast<const RECT*>(lparam));
@@ -172,7 +171,20 @@ HICON LoadWindowIcon(HINSTANCE instance, int width_metric, int height_metric) {
   return icon != nullptr ? icon : LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
 }
 
-bool RegisterWindowClass(HINSTANCE instance) {
+// A start-up step's failure with the code Windows gives for it, read before anything else can
+// change it.
+StartError FailureWithLastError(const char* what) {
+  const DWORD error = GetLastError();
+  return StartFailure(what, "Windows error " + std::to_string(error));
+}
+
+// A title that cannot be decoded is a start-up failure: never a window without its title.
+StartError DecodeTitle(const std::string& cp932, std::wstring& title) {
+  if (Win32WideFromCp932(cp932, title)) return {};
+  return FailureWithLastError("cannot decode the window title from code page 932");
+}
+
+StartError RegisterWindowClass(HINSTANCE instance) {
   WNDCLASSEXW window_class{};
   window_class.cbSize = sizeof(window_class);
   window_class.style = CS_HREDRAW | CS_VREDRAW;
@@ -183,81 +195,66 @@ bool RegisterWindowClass(HINSTANCE instance) {
   window_class.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   window_class.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
   window_class.lpszClassName = kWindowClass;
-  return RegisterClassExW(&window_class) != 0;
+  if (RegisterClassExW(&window_class) == 0) {
+    return FailureWithLastError("cannot register the window class");
+  }
+  return {};
 }
 
 void ReleaseWindow() {
   if (g_window.hwnd != nullptr) DestroyWindow(g_window.hwnd);
   if (g_window.class_registered) UnregisterClassW(kWindowClass, g_window.instance);
-  if (g_window.pacing_started) StopPacing();
+  if (g_window.pacing_started) Win32StopPacing();
   g_window = Win32Window{};
-}
-
-// Why the window cannot open, with Windows' error code, once what is open is released; shown in a
-// message box too where nobody would see it printed.
-StartError FailStart(const char* what, const std::wstring& title) {
-  const DWORD error = GetLastError();  // before anything else can change it
-  ReleaseWindow();
-  return ShownToUser(StartFailure(what, "Windows error " + std::to_string(error)), title);
 }
 
 // Creates the window hidden on the monitor under the pointer, where Windows gives it that
 // monitor's DPI, then sizes it for that DPI and centres it on the monitor's work area.
-bool CreateCentredWindow(const std::wstring& title) {
-  HMONITOR monitor = MonitorUnderPointer();
-  const RECT work = WorkArea(monitor);
+StartError CreateCentredWindow(const std::wstring& title) {
+  HMONITOR monitor = Win32MonitorUnderPointer();
+  const RECT work = Win32WorkArea(monitor);
   g_window.hwnd = CreateWindowExW(0, kWindowClass, title.c_str(), kWindowStyle, work.left, work.top,
                                   g_window.screen.cx, g_window.screen.cy, nullptr, nullptr,
                                   g_window.instance, nullptr);
-  if (g_window.hwnd == nullptr) return false;
-  const WindowLayout layout =
-      CentredLayout(monitor, WindowDpi(g_window.hwnd), g_window.screen, kWindowStyle);
+  if (g_window.hwnd == nullptr) return FailureWithLastError(kCannotCreate);
+  const Win32WindowLayout layout =
+      Win32CentredLayout(monitor, Win32WindowDpi(g_window.hwnd), g_window.screen, kWindowStyle);
   g_window.scale = layout.scale;
   const RECT& at = layout.window;
-  const SIZE size = SizeOf(at);
-  return SetWindowPos(g_window.hwnd, nullptr, at.left, at.top, size.cx, size.cy,
-                      SWP_NOZORDER | SWP_NOACTIVATE) != FALSE;
+  const SIZE size = Win32SizeOf(at);
+  if (!SetWindowPos(g_window.hwnd, nullptr, at.left, at.top, size.cx, size.cy,
+                    SWP_NOZORDER | SWP_NOACTIVATE)) {
+    return FailureWithLastError(kCannotCreate);
+  }
+  return {};
+}
+
+// Everything up to the window made and placed, still hidden; why not, with what it made left for
+// ReleaseWindow.
+StartError OpenAll(const std::wstring& title) {
+  if (StartError why = RegisterWindowClass(g_window.instance); !why.empty()) return why;
+  g_window.class_registered = true;
+  if (StartError why = CreateCentredWindow(title); !why.empty()) return why;
+  // Keys go to the kit, not to an input method's composition window over the picture.
+  ImmAssociateContextEx(g_window.hwnd, nullptr, 0);
+  Win32StartPacing();
+  g_window.pacing_started = true;
+  return {};
 }
 
 }  // namespace
-
-bool WideFromCodePage(UINT code_page, const std::string& text, std::wstring& wide) {
-  wide.clear();
-  if (text.empty()) return true;
-  const int length = static_cast<int>(text.size());
-  const int wide_length = MultiByteToWideChar(code_page, 0, text.data(), length, nullptr, 0);
-  if (wide_length <= 0) return false;
-  wide.resize(static_cast<size_t>(wide_length));
-  if (MultiByteToWideChar(code_page, 0, text.data(), length, wide.data(), wide_length) !=
-      wide_length) {
-    wide.clear();
-    return false;
-  }
-  return true;
-}
-
-bool WideFromCp932(const std::string& cp932, std::wstring& wide) {
-  return WideFromCodePage(kCodePage932, cp932, wide);
-}
 
 StartError PlatformOpenWindow(const KitSettings& settings) {
   g_window = Win32Window{};
   g_window.instance = GetModuleHandleW(nullptr);
   g_window.screen = {settings.width, settings.height};
-  // A title that cannot be decoded is a start-up failure: never a window without its title.
-  std::wstring title;
-  if (!WideFromCp932(settings.title_cp932, title)) {
-    return FailStart("cannot decode the window title from code page 932", L"");
+  std::wstring title;  // stays empty when it cannot be decoded: the box then has no caption
+  StartError why = DecodeTitle(settings.title_cp932, title);
+  if (why.empty()) why = OpenAll(title);
+  if (!why.empty()) {
+    ReleaseWindow();
+    return Win32ShownToUser(why, title);  // a message box too where nobody would see it printed
   }
-  if (!RegisterWindowClass(g_window.instance)) {
-    return FailStart("cannot register the window class", title);
-  }
-  g_window.class_registered = true;
-  if (!CreateCentredWindow(title)) return FailStart("cannot create the window", title);
-  // Keys go to the kit, not to an input method's composition window over the picture.
-  ImmAssociateContextEx(g_window.hwnd, nullptr, 0);
-  StartPacing();
-  g_window.pacing_started = true;
   ShowWindow(g_window.hwnd, SW_SHOWNORMAL);
   UpdateWindow(g_window.hwnd);
   return {};
@@ -288,12 +285,24 @@ void PlatformPresent(const DrawScreen& screen) {
   ReleaseDC(g_window.hwnd, dc);
 }
 
+// Windows' performance counter, which changes of the system time do not move.
+int64_t PlatformNowNs() {
+  LARGE_INTEGER frequency;
+  LARGE_INTEGER counter;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&counter);
+  // Whole seconds and the remainder apart, so the product cannot overflow.
+  const int64_t ticks = counter.QuadPart;
+  const int64_t rate = frequency.QuadPart;
+  return ticks / rate * kNsPerSecond + ticks % rate * kNsPerSecond / rate;
+}
+
 // Minimised, nothing shows: the loop waits for the next message (a restore, a close) instead of
 // waking for every frame, and runs again as soon as one comes.
 void PlatformSleepUntilNs(int64_t deadline_ns) {
   if (g_window.hwnd != nullptr && IsIconic(g_window.hwnd)) {
-    WaitForMessage();
+    Win32WaitForMessage();
     return;
   }
-  SleepUntilNs(deadline_ns);
+  Win32SleepUntilNs(deadline_ns);
 }

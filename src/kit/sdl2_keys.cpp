@@ -123,7 +123,7 @@ constexpr KeyPair kKeyMap[] = {
 
 }  // namespace
 
-int DirectInputFromSdlScancode(int sdl_scancode) {
+int KitCodeOfSdlScancode(int sdl_scancode) {
   for (const KeyPair& pair : kKeyMap) {
     if (pair.sdl == sdl_scancode) return pair.dik;
   }

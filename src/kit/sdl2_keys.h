@@ -2,4 +2,4 @@
 #pragma once
 
 // The kit's (DirectInput) code of an SDL scan code; 0 for keys the numbering has no code for.
-int DirectInputFromSdlScancode(int sdl_scancode);
+int KitCodeOfSdlScancode(int sdl_scancode);

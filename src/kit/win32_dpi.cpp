@@ -41,14 +41,14 @@ SIZE FrameExtra(DWORD style, int dpi) {
       !adjust_for_dpi(&frame, style, FALSE, 0, static_cast<UINT>(dpi))) {
     AdjustWindowRectEx(&frame, style, FALSE, 0);
   }
-  return SizeOf(frame);
+  return Win32SizeOf(frame);
 }
 
 }  // namespace
 
-SIZE SizeOf(const RECT& rect) { return {rect.right - rect.left, rect.bottom - rect.top}; }
+SIZE Win32SizeOf(const RECT& rect) { return {rect.right - rect.left, rect.bottom - rect.top}; }
 
-int ChooseScale(int dpi, SIZE client, SIZE frame_extra, SIZE work) {
+int Win32ChooseScale(int dpi, SIZE client, SIZE frame_extra, SIZE work) {
   for (int scale = dpi / kBaseDpi; scale > 1; --scale) {
     if (client.cx * scale + frame_extra.cx <= work.cx &&
         client.cy * scale + frame_extra.cy <= work.cy) {
@@ -58,25 +58,25 @@ int ChooseScale(int dpi, SIZE client, SIZE frame_extra, SIZE work) {
   return 1;
 }
 
-POINT CentredPosition(const RECT& work, SIZE window) {
-  const SIZE space = SizeOf(work);
+POINT Win32CentredPosition(const RECT& work, SIZE window) {
+  const SIZE space = Win32SizeOf(work);
   return {work.left + std::max(0L, (space.cx - window.cx) / 2),
           work.top + std::max(0L, (space.cy - window.cy) / 2)};
 }
 
-int WindowDpi(HWND window) {
+int Win32WindowDpi(HWND window) {
   static const auto dpi_for_window = User32Function<DpiForWindowFunction>("GetDpiForWindow");
   const UINT dpi = dpi_for_window != nullptr ? dpi_for_window(window) : 0;
   return dpi != 0 ? static_cast<int>(dpi) : SystemDpi();
 }
 
-HMONITOR MonitorUnderPointer() {
+HMONITOR Win32MonitorUnderPointer() {
   POINT pointer = {0, 0};
   if (!GetCursorPos(&pointer)) pointer = {0, 0};  // no pointer (a locked desktop): the primary
   return MonitorFromPoint(pointer, MONITOR_DEFAULTTOPRIMARY);
 }
 
-RECT WorkArea(HMONITOR monitor) {
+RECT Win32WorkArea(HMONITOR monitor) {
   MONITORINFO info{};
   info.cbSize = sizeof(info);
   if (monitor != nullptr && GetMonitorInfoW(monitor, &info)) return info.rcWork;
@@ -87,11 +87,11 @@ RECT WorkArea(HMONITOR monitor) {
   return work;
 }
 
-WindowLayout CentredLayout(HMONITOR monitor, int dpi, SIZE client, DWORD style) {
-  const RECT work = WorkArea(monitor);
+Win32WindowLayout Win32CentredLayout(HMONITOR monitor, int dpi, SIZE client, DWORD style) {
+  const RECT work = Win32WorkArea(monitor);
   const SIZE extra = FrameExtra(style, dpi);
-  const int scale = ChooseScale(dpi, client, extra, SizeOf(work));
+  const int scale = Win32ChooseScale(dpi, client, extra, Win32SizeOf(work));
   const SIZE size = {client.cx * scale + extra.cx, client.cy * scale + extra.cy};
-  const POINT at = CentredPosition(work, size);
+  const POINT at = Win32CentredPosition(work, size);
   return {scale, {at.x, at.y, at.x + size.cx, at.y + size.cy}};
 }

@@ -4,24 +4,28 @@
 
 #include <windows.h>
 
-struct WindowLayout {
+struct Win32WindowLayout {
   int scale;    // each draw-screen pixel is a scale x scale block of screen pixels
   RECT window;  // the whole window, frame included, in screen coordinates
 };
 
 // The largest whole number k <= dpi / 96 at which a client area of client * k plus the frame's
 // extra fits the work area; at least 1.
-int ChooseScale(int dpi, SIZE client, SIZE frame_extra, SIZE work);
+int Win32ChooseScale(int dpi, SIZE client, SIZE frame_extra, SIZE work);
 // The top-left corner that centres a window of this size on the work area. A window larger than
 // the work area keeps its top-left corner, and so its caption, on it.
-POINT CentredPosition(const RECT& work, SIZE window);
+POINT Win32CentredPosition(const RECT& work, SIZE window);
 
 // The window's DPI: its monitor's where Windows has per-monitor DPI, else the system's.
-int WindowDpi(HWND window);
-// The work area of the monitor under the mouse pointer (the primary monitor's if there is none).
-HMONITOR MonitorUnderPointer();
-RECT WorkArea(HMONITOR monitor);
-// ChooseScale for the monitor's work area and the frame of this style at this DPI, and the window
-// of that scale's size, frame included, centred on the work area.
-WindowLayout CentredLayout(HMONITOR monitor, int dpi, SIZE client, DWORD style);
-SIZE SizeOf(const RECT& rect);
+int Win32WindowDpi(HWND window);
+// The monitor under the mouse pointer; the primary monitor when there is no pointer or it is on
+// none.
+HMONITOR Win32MonitorUnderPointer();
+// The monitor's work area, the screen less the taskbar and docked bars; the primary monitor's when
+// Windows cannot say which monitor that is.
+RECT Win32WorkArea(HMONITOR monitor);
+// Win32ChooseScale for the monitor's work area and the frame of this style at this DPI, and the
+// window of that scale's size, frame included, centred on the work area.
+Win32WindowLayout Win32CentredLayout(HMONITOR monitor, int dpi, SIZE client, DWORD style);
+// A rectangle's width and height.
+SIZE Win32SizeOf(const RECT& rect);

@@ -54,7 +54,7 @@ int KitCodeOfVirtualKey(UINT virtual_key) {
   const UINT prefix = scan >> kPrefixShift;
   if (prefix == kPausePrefix) return kDikPause;
   const bool extended = prefix == kExtendedPrefix || IsExtendedVirtualKey(virtual_key);
-  return DirectInputFromScanCode(static_cast<int>(scan & kScanCodeMask), extended);
+  return KitCodeOfScanCode(static_cast<int>(scan & kScanCodeMask), extended);
 }
 
 // Shift, Ctrl and Alt are reported again as their left and right keys, which say which one it is.
@@ -68,7 +68,7 @@ int Win32KeyCode(WPARAM virtual_key, LPARAM lparam) {
   if (virtual_key == VK_PACKET) return 0;
   const int scan = static_cast<int>((lparam >> kScanCodeShift) & kScanCodeMask);
   if (scan == 0) return KitCodeOfVirtualKey(static_cast<UINT>(virtual_key));
-  return DirectInputFromScanCode(scan, (lparam & kExtendedKeyBit) != 0);
+  return KitCodeOfScanCode(scan, (lparam & kExtendedKeyBit) != 0);
 }
 
 void Win32OnKeyMessage(UINT message, WPARAM virtual_key, LPARAM lparam) {

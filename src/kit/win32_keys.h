@@ -1,4 +1,4 @@
-// The Windows platform's keys (win32_keys.cpp), apart so tests can reach them.
+// The Windows platform's keys (win32_keys.cpp): what its window procedure calls, and tests read.
 #pragma once
 
 #include <windows.h>

@@ -1,4 +1,4 @@
-// The Windows platform's clock and sleeps (win32_pacing.h).
+// The Windows platform's sleeps (win32_pacing.h); the clock they wait on is platform_win32.cpp's.
 //
 // Needs: kernel32's high-resolution waitable timer (Windows 10, version 1803 on); where Windows
 // refuses it, winmm's timeBeginPeriod, which before Windows 10 2004 changes the timer resolution
@@ -54,7 +54,7 @@ void SleepAtMost(int64_t left_ns) {
 
 }  // namespace
 
-void StartPacing() {
+void Win32StartPacing() {
   g_pacing = Pacing{};
   g_pacing.timer = CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION,
                                           TIMER_ALL_ACCESS);
@@ -62,15 +62,15 @@ void StartPacing() {
   RaisePeriod(g_pacing.fallback);
 }
 
-void StopPacing() {
+void Win32StopPacing() {
   if (g_pacing.timer != nullptr) CloseHandle(g_pacing.timer);
   RaisePeriod(false);
   g_pacing = Pacing{};
 }
 
-void NotePacedWindowShown(bool shown) { RaisePeriod(g_pacing.fallback && shown); }
+void Win32NotePacedWindowShown(bool shown) { RaisePeriod(g_pacing.fallback && shown); }
 
-void SleepUntilNs(int64_t deadline_ns) {
+void Win32SleepUntilNs(int64_t deadline_ns) {
   for (;;) {
     const int64_t left = deadline_ns - PlatformNowNs();
     if (left <= 0) return;
@@ -78,17 +78,6 @@ void SleepUntilNs(int64_t deadline_ns) {
   }
 }
 
-void WaitForMessage() {
+void Win32WaitForMessage() {
   MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-}
-
-int64_t PlatformNowNs() {
-  LARGE_INTEGER frequency;
-  LARGE_INTEGER counter;
-  QueryPerformanceFrequency(&frequency);
-  QueryPerformanceCounter(&counter);
-  // Whole seconds and the remainder apart, so the product cannot overflow.
-  const int64_t ticks = counter.QuadPart;
-  const int64_t rate = frequency.QuadPart;
-  return ticks / rate * kNsPerSecond + ticks % rate * kNsPerSecond / rate;
 }

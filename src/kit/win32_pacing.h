@@ -1,16 +1,16 @@
-// The Windows platform's clock and sleeps: a precise sleep between frames while the window is
-// shown, and a wait for the next message while it is minimised.
+// The Windows platform's sleeps: a precise sleep between frames while the window is shown, and a
+// wait for the next message while it is minimised.
 #pragma once
 
 #include <cstdint>
 
 // Makes the precise sleep ready: a high-resolution waitable timer where Windows has one, else a
 // 1 ms system timer resolution, asked for only while the window is shown.
-void StartPacing();
-void StopPacing();
+void Win32StartPacing();
+void Win32StopPacing();
 // The window was minimised (false) or shown again (true).
-void NotePacedWindowShown(bool shown);
+void Win32NotePacedWindowShown(bool shown);
 // Sleeps until the deadline on PlatformNowNs's clock.
-void SleepUntilNs(int64_t deadline_ns);
+void Win32SleepUntilNs(int64_t deadline_ns);
 // Waits until a message arrives for this thread (one already waiting counts).
-void WaitForMessage();
+void Win32WaitForMessage();

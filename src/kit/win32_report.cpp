@@ -21,7 +21,7 @@ bool HasStandardError() {
 
 }  // namespace
 
-StartError ShownToUser(const StartError& why, const std::wstring& caption) {
+StartError Win32ShownToUser(const StartError& why, const std::wstring& caption) {
   if (HasStandardError()) return why;
   const std::wstring line = WidenAscii(why);
   MessageBoxW(nullptr, line.c_str(), caption.empty() ? nullptr : caption.c_str(),

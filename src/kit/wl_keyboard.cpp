@@ -69,7 +69,7 @@ void OnKeymap(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t format, int32_
 }
 
 int KitCodeOfWaylandKey(uint32_t key) {
-  if (g_keymap == nullptr) return DirectInputFromEvdev(static_cast<int>(key));
+  if (g_keymap == nullptr) return KitCodeOfEvdev(static_cast<int>(key));
   const xkb_keycode_t keycode = key + kXkbKeycodeOffset;
   const xkb_keysym_t* symbols = nullptr;
   const int count = xkb_keymap_key_get_syms_by_level(g_keymap, keycode, 0, 0, &symbols);

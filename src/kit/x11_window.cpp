@@ -175,7 +175,7 @@ bool HandleEvent(const SDL_Event& event) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (g_raw_keys) break;
-      KitOnKey(DirectInputFromSdlScancode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
+      KitOnKey(KitCodeOfSdlScancode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
       break;
     default:
       break;

@@ -230,17 +230,17 @@ int EvdevOfName(const char* name) {
 }  // namespace
 
 int KitCodeOfXkbKeyName(const char* name) {
-  return name == nullptr ? 0 : DirectInputFromEvdev(EvdevOfName(name));
+  return name == nullptr ? 0 : KitCodeOfEvdev(EvdevOfName(name));
 }
 
 int KitCodeOfKeysym(uint32_t keysym) {
   for (const SymbolKey& key : kUsSymbols) {
-    if (key.keysym == keysym) return DirectInputFromEvdev(key.evdev);
+    if (key.keysym == keysym) return KitCodeOfEvdev(key.evdev);
   }
   return 0;
 }
 
 int KitCodeOfXkbKey(const char* name, uint32_t level_one_keysym) {
   const int evdev = name != nullptr ? EvdevOfName(name) : 0;
-  return evdev != 0 ? DirectInputFromEvdev(evdev) : KitCodeOfKeysym(level_one_keysym);
+  return evdev != 0 ? KitCodeOfEvdev(evdev) : KitCodeOfKeysym(level_one_keysym);
 }
