@@ -82,14 +82,15 @@ def wait_for_window(d, program, seconds=h.START_SECONDS):
     raise h.CaseFailure(f"no window within {seconds} s")
 
 
-def capture(d, window):
-    """What the screen shows where the window is, as 0xRRGGBB, rows top to bottom. Taken from the
-    root window: a window's own image is undefined where something covers it."""
+def capture(d, window, left=0, top=0, width=h.WIDTH, height=h.HEIGHT):
+    """What the screen shows where the window is (from (left, top) in it, width x height), as
+    0xRRGGBB, rows top to bottom. Taken from the root window: a window's own image is undefined
+    where something covers it."""
     root = d.screen().root
     origin = window.translate_coords(root, 0, 0)
-    image = root.get_image(-origin.x, -origin.y, h.WIDTH, h.HEIGHT, X.ZPixmap, 0xFFFFFFFF)
-    h.check(len(image.data) == h.WIDTH * h.HEIGHT * 4, "the capture is not 32 bits a pixel")
-    words = struct.unpack(f"<{h.WIDTH * h.HEIGHT}I", image.data)
+    image = root.get_image(left - origin.x, top - origin.y, width, height, X.ZPixmap, 0xFFFFFFFF)
+    h.check(len(image.data) == width * height * 4, "the capture is not 32 bits a pixel")
+    words = struct.unpack(f"<{width * height}I", image.data)
     return [w & 0xFFFFFF for w in words]
 
 
