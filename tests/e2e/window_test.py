@@ -20,14 +20,11 @@ COVER_X, COVER_Y, COVER_WIDTH, COVER_HEIGHT = 560, 480, 240, 120
 COVER_COLOR = 0xFF00FF
 
 
-def with_window(options, check_window):
-    with x.xvfb() as name, h.running([options.program], x.program_env(name)) as program:
-        d = x.connect(name)
-        window = x.wait_for_window(d, program)
-        check_window(d, window)
-        x.press_escape(name, window)
-        h.expect_clean_exit(program, "Escape")
-        d.close()
+def with_window(options, check_window, first_frame=False):
+    with x.program_in_xvfb([options.program], first_frame=first_frame) as run:
+        check_window(run.d, run.window)
+        x.press_escape(run.name, run.window)
+        h.expect_clean_exit(run.program, "Escape")
 
 
 def title(options):
@@ -94,15 +91,13 @@ def client_size(options):
 
 def lattice(options):
     def check(d, window):
-        x.wait_for_first_frame(d, window)
         h.await_lattice(lambda: x.capture(d, window), options.artifacts, "lattice")
 
-    with_window(options, check)
+    with_window(options, check, first_frame=True)
 
 
 def covered(options):
     def check(d, window):
-        x.wait_for_first_frame(d, window)
         origin = window.translate_coords(d.screen().root, 0, 0)
         cover = d.screen().root.create_window(
             -origin.x + COVER_X, -origin.y + COVER_Y, COVER_WIDTH, COVER_HEIGHT, 0,
@@ -119,7 +114,7 @@ def covered(options):
         cover.destroy()
         d.sync()
 
-    with_window(options, check)
+    with_window(options, check, first_frame=True)
 
 
 CASES = {"title": title, "wm_name": wm_name, "icon": icon, "client_size": client_size,
