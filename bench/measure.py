@@ -14,7 +14,7 @@ from Xlib import display as xdisplay
 import harness as h
 from callgrind import callgrind_table
 from depths import depth_table
-from processes import Program
+from processes import Measured
 from side_by_side import side_by_side
 from startup import FRAME_S, startup_and_escape
 from table import fmt, print_table, ratio, verdict
@@ -38,15 +38,15 @@ def main():
     args = parser.parse_args()
 
     title = h.TITLE
-    corvantis = Program("corvantis", [args.corvantis], title)
-    floor = Program("floor", [args.floor], "floor")
-    stats = Program("corvantis-stats", [args.stats], title)
+    corvantis = Measured("corvantis", [args.corvantis], title)
+    floor = Measured("floor", [args.floor], "floor")
+    stats = Measured("corvantis-stats", [args.stats], title)
     wine = None
     if args.wine_exe:
-        wine = Program("wine", [args.wine_loader, args.wine_exe], title,
-                       env={"WINEPREFIX": args.wine_prefix, "WINEDEBUG": "-all",
-                            "WINEDLLOVERRIDES": "mscoree=;mshtml="},
-                       wine_prefix=args.wine_prefix)
+        wine = Measured("wine", [args.wine_loader, args.wine_exe], title,
+                        env_changes={"WINEPREFIX": args.wine_prefix, "WINEDEBUG": "-all",
+                                     "WINEDLLOVERRIDES": "mscoree=;mshtml="},
+                        wine_prefix=args.wine_prefix)
     dpy = xdisplay.Display()
 
     # Start-up and Escape: one program at a time, taking turns.

@@ -1,7 +1,6 @@
 # CPU share, peak RSS and frame intervals of programs running at once on one X display, with
 # corvantis's frame-statistics build beside them.
 import re
-import subprocess
 
 import xwindows
 from processes import sample_usage
@@ -19,7 +18,7 @@ def side_by_side(dpy, programs, warmup_s, window_s, stats_program):
     running = []
     try:
         for p in programs + [stats_program]:
-            p.start(stderr=subprocess.DEVNULL if p.wine_prefix else subprocess.PIPE)
+            p.start()
             running.append(p)
         for p in running:
             xwindows.wait_for_window(dpy, p, WINDOW_WAIT_S)
@@ -28,8 +27,6 @@ def side_by_side(dpy, programs, warmup_s, window_s, stats_program):
         for p in running:
             p.stop()
     for p in running:
-        if p.proc.stderr is not None:
-            text = p.proc.stderr.read().decode(errors="replace")
-            p.proc.stderr.close()
-            result.setdefault(p.label, {}).update(printed=text, stats=parse_frame_stats(text))
+        result.setdefault(p.label, {}).update(printed=p.printed,
+                                              stats=parse_frame_stats(p.printed))
     return result

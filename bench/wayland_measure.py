@@ -26,11 +26,11 @@ RSS_GOAL, CPU_GOAL = 1.3, 1.5  # Wayland's figure against X11's
 def startup_ms(program, lattice_shown, what):
     """From exec to `lattice_shown()`; the program stopped again."""
     started = time.monotonic()
-    program.start()
+    run = program.start()
     try:
         while not lattice_shown():
             if time.monotonic() - started > WINDOW_WAIT_S:
-                raise RuntimeError(f"{what}: no lattice in time (status {program.proc.poll()})")
+                raise RuntimeError(f"{what}: no lattice in time (status {run.process.poll()})")
             time.sleep(0.001)
         return (time.monotonic() - started) * 1000
     finally:
