@@ -6,17 +6,19 @@ harness (tests/e2e) on PYTHONPATH. Needs Debian's python3-xlib (so /usr/bin/pyth
 Every process it starts, it stops.
 """
 import argparse
+import functools
 import statistics
 import sys
 
 from Xlib import display as xdisplay
 
 import harness as h
+import xwindows
 from callgrind import callgrind_table
 from depths import depth_table
 from processes import Measured
 from side_by_side import side_by_side
-from startup import FRAME_S, startup_and_escape
+from startup import FRAME_S, WINDOW_WAIT_S, startup_and_escape
 from table import fmt, print_table, ratio, verdict
 
 FRAME_MS = FRAME_S * 1000
@@ -58,9 +60,10 @@ def main():
 
     # CPU and memory side by side, with the stats build beside them for the frame intervals. For
     # the long run the stats build and the floor run with nothing else of ours.
-    rounds = [side_by_side(dpy, [corvantis, floor] + ([wine] if wine else []), 3, args.window,
-                           stats) for _ in range(args.rounds)]
-    long_run = side_by_side(dpy, [floor], 3, 600, stats) if args.long else None
+    shown = functools.partial(xwindows.wait_for_window, dpy, limit_s=WINDOW_WAIT_S)
+    rounds = [side_by_side([corvantis, floor] + ([wine] if wine else []), 3, args.window, shown,
+                           beside=[stats]) for _ in range(args.rounds)]
+    long_run = side_by_side([floor], 3, 600, shown, beside=[stats]) if args.long else None
     grind = callgrind_table(dpy, corvantis, floor, (2, 4, 8))
     dpy.close()
 
