@@ -47,26 +47,18 @@ def wm_name(options):
     with_window(options, check)
 
 
-def window_icons(d, window):
+def opaque_icons(d, window):
     """_NET_WM_ICON as {size: 0xRRGGBB pixels}, every pixel checked opaque."""
-    prop = window.get_full_property(d.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
-    h.check(prop is not None, "no _NET_WM_ICON")
-    words, icons = list(prop.value), {}
-    while words:
-        h.check(len(words) >= 2, "a truncated _NET_WM_ICON")
-        width, height = words[0], words[1]
-        pixels = words[2:2 + width * height]
-        h.check(width == height and len(pixels) == width * height,
-                f"a {width}x{height} icon with {len(pixels)} pixels")
-        h.check(all(p >> 24 == 0xFF for p in pixels), f"the {width}-pixel icon is not opaque")
-        icons[width] = [p & 0xFFFFFF for p in pixels]
-        words = words[2 + width * height:]
-    return icons
+    icons = x.window_icons(d, window)
+    h.check(icons, "no _NET_WM_ICON")
+    for size, pixels in icons.items():
+        h.check(all(p >> 24 == 0xFF for p in pixels), f"the {size}-pixel icon is not opaque")
+    return {size: [p & 0xFFFFFF for p in pixels] for size, pixels in icons.items()}
 
 
 def icon(options):
     def check(d, window):
-        icons = window_icons(d, window)
+        icons = opaque_icons(d, window)
         h.check(sorted(icons) == list(WINDOW_ICON_SIZES),
                 f"icons of {sorted(icons)} pixels, not {list(WINDOW_ICON_SIZES)}")
         path = os.path.join(ICONS, f"corvantis-{COMPARED_ICON_SIZE}.png")

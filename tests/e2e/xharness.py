@@ -1,7 +1,7 @@
 # The X server side of the end-to-end suite: an Xvfb of the case's own (xvfb.py) with the program
 # started on it, the program's environment there, its window found and captured at any depth, its
-# title, and keys and a close request sent to it. harness.py holds what every window system
-# shares. Runs under Debian's /usr/bin/python3, which has python3-xlib.
+# title and icons, and keys and a close request sent to it. harness.py holds what every window
+# system shares. Runs under Debian's /usr/bin/python3, which has python3-xlib.
 import contextlib
 import os
 import random
@@ -10,7 +10,7 @@ import subprocess
 import time
 import types
 
-from Xlib import X, display as xdisplay, error as xerror
+from Xlib import X, Xatom, display as xdisplay, error as xerror
 from Xlib.protocol import event as xevent, request as xrequest
 
 import harness as h
@@ -101,6 +101,22 @@ def expect_title(d, window):
     h.check(name is not None, "no _NET_WM_NAME")
     shown = name.value.decode("utf-8")
     h.check(shown == h.TITLE, f"_NET_WM_NAME is {shown!r}, not {h.TITLE!r}")
+
+
+def window_icons(d, window):
+    """The window's _NET_WM_ICON images as {size: 0xAARRGGBB words}, each checked square and
+    whole; {} where it has none."""
+    prop = window.get_full_property(d.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
+    words, icons = list(prop.value) if prop else [], {}
+    while words:
+        h.check(len(words) >= 2, "a truncated _NET_WM_ICON")
+        width, height = words[0], words[1]
+        pixels = words[2:2 + width * height]
+        h.check(width == height and len(pixels) == width * height,
+                f"a {width}x{height} icon with {len(pixels)} pixels")
+        icons[width] = pixels
+        words = words[2 + width * height:]
+    return icons
 
 
 def channel_byte(value):
