@@ -65,7 +65,8 @@ def callgrind_table(dpy, corvantis, floor, durations):
     """Per-frame instructions and allocations from differences of runs of growing length, so that
     the first frames and the shutdown cancel out; one difference per pair of runs shows whether the
     cost of a frame grows with the number run."""
-    specs = [(corvantis, "MainLoop*", "FlipScreen"), (floor, "RunFrames*", "SDL_UpdateWindowSurface")]
+    specs = [(corvantis, "MainLoop*", "FlipScreen"),
+             (floor, "RunFrames*", "SDL_UpdateWindowSurface")]
     result = {}
     with tempfile.TemporaryDirectory() as workdir:
         for program, toggle, frame_fn in specs:

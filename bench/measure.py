@@ -118,7 +118,8 @@ def main():
         ("bytes printed to stderr", str(printed), "", None, "0", printed == 0),
     ]
     if long_run:
-        c_lost, f_lost = lost_per_1000(long_run, "corvantis-stats"), lost_per_1000(long_run, "floor")
+        c_lost = lost_per_1000(long_run, "corvantis-stats")
+        f_lost = lost_per_1000(long_run, "floor")
         rows.append(("frames lost per 1000, 10 min", fmt(c_lost, 3), fmt(f_lost, 3), None, "<= 1",
                      ok(c_lost, lambda v: v <= 1)))
     print_table("corvantis", "floor", rows)

@@ -253,7 +253,8 @@ def read_png(data):
         start = y * (stride + 1)
         row = bytearray(raw[start + 1:start + 1 + stride])
         unfilter_row(raw[start], row, previous, step)
-        pixels.extend((row[i] << 16) | (row[i + 1] << 8) | row[i + 2] for i in range(0, stride, step))
+        pixels.extend((row[i] << 16) | (row[i + 1] << 8) | row[i + 2]
+                      for i in range(0, stride, step))
         previous = row
     return pixels, width
 
