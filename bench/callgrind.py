@@ -1,12 +1,11 @@
 # Instructions and allocations per steady-state frame, from callgrind runs of growing length.
 import os
 import re
-import subprocess
 import tempfile
 import time
 
 import xwindows
-from processes import Program
+from processes import Measured
 
 VALGRIND_WINDOW_WAIT_S = 120
 ALLOCATORS = ("malloc", "calloc", "realloc", "operator new")
@@ -41,14 +40,15 @@ def callgrind_counts(path, frame_fn):
 
 def callgrind_run(dpy, program, toggle, frame_fn, seconds, workdir):
     out = os.path.join(workdir, f"{program.label}.{seconds}.out")
-    wrapped = Program(program.label, ["valgrind", "--tool=callgrind", f"--callgrind-out-file={out}",
-                                      f"--toggle-collect={toggle}"] + program.argv, program.title)
-    wrapped.start(stderr=subprocess.DEVNULL)
+    wrapped = Measured(program.label, ["valgrind", "--tool=callgrind",
+                                       f"--callgrind-out-file={out}",
+                                       f"--toggle-collect={toggle}"] + program.argv, program.title)
+    wrapped.start()
     try:
         xwindows.wait_for_window(dpy, wrapped, VALGRIND_WINDOW_WAIT_S)
         time.sleep(seconds)
     finally:
-        status = wrapped.stop(timeout=120)
+        status = wrapped.stop(120)
     if status != 0:
         raise RuntimeError(f"{program.label} under callgrind ended with status {status}")
     return callgrind_counts(out, frame_fn)
@@ -65,7 +65,8 @@ def callgrind_table(dpy, corvantis, floor, durations):
     """Per-frame instructions and allocations from differences of runs of growing length, so that
     the first frames and the shutdown cancel out; one difference per pair of runs shows whether the
     cost of a frame grows with the number run."""
-    specs = [(corvantis, "MainLoop*", "FlipScreen"), (floor, "RunFrames*", "SDL_UpdateWindowSurface")]
+    specs = [(corvantis, "MainLoop*", "FlipScreen"),
+             (floor, "RunFrames*", "SDL_UpdateWindowSurface")]
     result = {}
     with tempfile.TemporaryDirectory() as workdir:
         for program, toggle, frame_fn in specs:

@@ -6,7 +6,7 @@ from Xlib import X, display as xdisplay
 
 import xvfb
 import xwindows
-from processes import Program, sample_usage
+from processes import Measured, sample_usage
 from startup import WINDOW_WAIT_S, startup_and_escape
 from table import fmt, ratio, verdict
 
@@ -45,8 +45,8 @@ def depth_table(corvantis_path, title, rounds, window_s):
         for depth in DEPTHS:
             started.append(xvfb.start(SCREEN.format(depth=depth)))
         servers = {depth: (xdisplay.Display(name),
-                           Program(f"corvantis at depth {depth}", [corvantis_path], title,
-                                   env={"DISPLAY": name}))
+                           Measured(f"corvantis at depth {depth}", [corvantis_path], title,
+                                    env_changes={"DISPLAY": name}))
                    for depth, (_, name) in zip(DEPTHS, started)}
         ups = {depth: [] for depth in DEPTHS}
         for _ in range(max(rounds, 1) * 2 - 1):  # one program at a time, taking turns

@@ -6,17 +6,19 @@ harness (tests/e2e) on PYTHONPATH. Needs Debian's python3-xlib (so /usr/bin/pyth
 Every process it starts, it stops.
 """
 import argparse
+import functools
 import statistics
 import sys
 
 from Xlib import display as xdisplay
 
 import harness as h
+import xwindows
 from callgrind import callgrind_table
 from depths import depth_table
-from processes import Program
+from processes import Measured
 from side_by_side import side_by_side
-from startup import FRAME_S, startup_and_escape
+from startup import FRAME_S, WINDOW_WAIT_S, startup_and_escape
 from table import fmt, print_table, ratio, verdict
 
 FRAME_MS = FRAME_S * 1000
@@ -38,15 +40,15 @@ def main():
     args = parser.parse_args()
 
     title = h.TITLE
-    corvantis = Program("corvantis", [args.corvantis], title)
-    floor = Program("floor", [args.floor], "floor")
-    stats = Program("corvantis-stats", [args.stats], title)
+    corvantis = Measured("corvantis", [args.corvantis], title)
+    floor = Measured("floor", [args.floor], "floor")
+    stats = Measured("corvantis-stats", [args.stats], title)
     wine = None
     if args.wine_exe:
-        wine = Program("wine", [args.wine_loader, args.wine_exe], title,
-                       env={"WINEPREFIX": args.wine_prefix, "WINEDEBUG": "-all",
-                            "WINEDLLOVERRIDES": "mscoree=;mshtml="},
-                       wine_prefix=args.wine_prefix)
+        wine = Measured("wine", [args.wine_loader, args.wine_exe], title,
+                        env_changes={"WINEPREFIX": args.wine_prefix, "WINEDEBUG": "-all",
+                                     "WINEDLLOVERRIDES": "mscoree=;mshtml="},
+                        wine_prefix=args.wine_prefix)
     dpy = xdisplay.Display()
 
     # Start-up and Escape: one program at a time, taking turns.
@@ -58,9 +60,10 @@ def main():
 
     # CPU and memory side by side, with the stats build beside them for the frame intervals. For
     # the long run the stats build and the floor run with nothing else of ours.
-    rounds = [side_by_side(dpy, [corvantis, floor] + ([wine] if wine else []), 3, args.window,
-                           stats) for _ in range(args.rounds)]
-    long_run = side_by_side(dpy, [floor], 3, 600, stats) if args.long else None
+    shown = functools.partial(xwindows.wait_for_window, dpy, limit_s=WINDOW_WAIT_S)
+    rounds = [side_by_side([corvantis, floor] + ([wine] if wine else []), 3, args.window, shown,
+                           beside=[stats]) for _ in range(args.rounds)]
+    long_run = side_by_side([floor], 3, 600, shown, beside=[stats]) if args.long else None
     grind = callgrind_table(dpy, corvantis, floor, (2, 4, 8))
     dpy.close()
 
@@ -115,7 +118,8 @@ def main():
         ("bytes printed to stderr", str(printed), "", None, "0", printed == 0),
     ]
     if long_run:
-        c_lost, f_lost = lost_per_1000(long_run, "corvantis-stats"), lost_per_1000(long_run, "floor")
+        c_lost = lost_per_1000(long_run, "corvantis-stats")
+        f_lost = lost_per_1000(long_run, "floor")
         rows.append(("frames lost per 1000, 10 min", fmt(c_lost, 3), fmt(f_lost, 3), None, "<= 1",
                      ok(c_lost, lambda v: v <= 1)))
     print_table("corvantis", "floor", rows)

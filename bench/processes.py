@@ -1,57 +1,59 @@
-# The programs the bench measures, started and stopped, and what /proc says of them: CPU time and
-# peak memory, every process of a Wine prefix counted with the program.
+# The programs the bench measures, each started as the end-to-end suite starts the program it
+# tests (harness.Program), and what /proc says of them: CPU time and peak memory, every process of
+# a Wine prefix counted with the program.
 import glob
 import os
 import re
-import subprocess
 import time
 
-import harness
+import harness as h
+
+EXIT_PAUSE_S = 0.0005  # how closely a measured end is noticed
 
 
-class Program:
-    """One program under measure: how to start it, its window title, its processes."""
+class Measured:
+    """One program under measure: its label, command, environment (the bench's with
+    `env_changes`, or `env`) and window title. Each start runs it anew as a harness.Program,
+    `run`; once stopped, what it printed on stderr is in `printed`."""
 
-    def __init__(self, label, argv, title, env=None, wine_prefix=None):
+    def __init__(self, label, argv, title, env_changes=None, env=None, wine_prefix=None):
         self.label, self.argv, self.title = label, argv, title
-        self.env = dict(os.environ, **(env or {}))
+        self.env = h.changed_env(os.environ if env is None else env, **(env_changes or {}))
         self.wine_prefix = wine_prefix
-        self.proc = None
+        self.run, self.printed = None, ""
 
-    def start(self, stderr=subprocess.DEVNULL):
-        self.proc = subprocess.Popen(self.argv, env=self.env, stdout=subprocess.DEVNULL,
-                                     stderr=stderr)
-        return self.proc
+    def start(self):
+        self.run = h.Program(self.argv, self.env)
+        return self.run
 
     def pids(self):
         if self.wine_prefix:
             return prefix_pids(self.wine_prefix)
-        return [self.proc.pid]
+        return [self.run.process.pid]
 
-    def wait_exit(self, timeout):
-        """The exit status, noticed within half a millisecond (Popen.wait polls more coarsely)."""
-        deadline = time.monotonic() + timeout
-        while self.proc.poll() is None:
-            if time.monotonic() > deadline:
-                raise RuntimeError(f"{self.label} still running {timeout} s after Escape")
-            time.sleep(0.0005)
-        return self.proc.returncode
+    def wait_exit(self, seconds):
+        """The exit status, noticed within half a millisecond."""
+        return self.run.wait_exit(seconds, pause=EXIT_PAUSE_S)
 
-    def stop(self, timeout=30):
-        """SIGTERM (the program's quit request); the exit status."""
-        return harness.stop(self.proc, timeout) if self.proc is not None else None
+    def stop(self, seconds=30):
+        """SIGTERM (the program's quit request) unless it has ended; the exit status."""
+        if self.run is None:
+            return None
+        status = h.stop(self.run.process, seconds)
+        self.printed = self.run.stderr()
+        self.run.close()
+        self.run = None
+        return status
 
 
-def x11_program(label, argv, title=harness.TITLE):
+def x11_program(label, argv, title=h.TITLE):
     """A program on the X11 path, as on an X-only desktop."""
-    return Program(label, argv, title, env={"WAYLAND_DISPLAY": "", "WAYLAND_SOCKET": ""})
+    return Measured(label, argv, title, env_changes={"WAYLAND_DISPLAY": "", "WAYLAND_SOCKET": ""})
 
 
-def wayland_program(session, label, argv, title=harness.TITLE):
+def wayland_program(session, label, argv, title=h.TITLE):
     """A program in a sway session as its test user, with no DISPLAY: Wayland alone."""
-    program = Program(label, session.as_user(argv), title)
-    program.env = dict(session.env)
-    return program
+    return Measured(label, session.as_user(argv), title, env=session.env)
 
 
 def cpu_ns(pids):
@@ -103,5 +105,5 @@ def sample_usage(programs, warmup_s, window_s):
     time.sleep(window_s)
     elapsed_ns = (time.monotonic() - t0) * 1e9
     return {key: {"cpu": (cpu_ns(p.pids()) - before[key]) / elapsed_ns * 100,
-                  "rss": peak_rss_kib(p.pids()) / 1024, "running": p.proc.poll() is None}
+                  "rss": peak_rss_kib(p.pids()) / 1024, "running": p.run.running()}
             for key, p in programs.items()}

@@ -24,7 +24,7 @@ from Xlib import display as xdisplay
 
 import wlharness as w
 import xwindows
-from processes import Program, sample_usage, wayland_program, x11_program
+from processes import Measured, sample_usage, wayland_program, x11_program
 from startup import WINDOW_WAIT_S
 from table import fmt, print_table, ratio
 
@@ -58,18 +58,10 @@ def context_switches(pid):
 
 def wakeups_per_second(programs, seconds=HIDDEN_S):
     """Context switches a second of each program, over the same `seconds`."""
-    before = {label: context_switches(p.proc.pid) for label, p in programs.items()}
+    before = {label: context_switches(p.run.process.pid) for label, p in programs.items()}
     time.sleep(seconds)
-    return {label: (context_switches(p.proc.pid) - before[label]) / seconds
+    return {label: (context_switches(p.run.process.pid) - before[label]) / seconds
             for label, p in programs.items()}
-
-
-def wait_for_view(session, program):
-    deadline = time.monotonic() + WINDOW_WAIT_S
-    while not [v for v in w.views(session) if v.get("app_id") == w.APP_ID]:
-        if program.proc.poll() is not None or time.monotonic() > deadline:
-            raise RuntimeError(f"no Wayland window (status {program.proc.poll()})")
-        time.sleep(0.05)
 
 
 def main():
@@ -85,8 +77,8 @@ def main():
         limit_copy = session.copy_in(args.limit_loop)
         programs = {
             "corvantis-x11": x11_program("corvantis-x11", [args.corvantis]),
-            "limit-x11": Program("limit-x11", [args.limit_loop, "x11"], ""),
-            "floor-x11": Program("floor-x11", [args.floor], "floor"),
+            "limit-x11": Measured("limit-x11", [args.limit_loop, "x11"], ""),
+            "floor-x11": Measured("floor-x11", [args.floor], "floor"),
             "corvantis-wayland": wayland_program(session, "corvantis-wayland", [session.program]),
             "limit-wayland": wayland_program(session, "limit-wayland", [limit_copy, "wayland"]),
         }
@@ -95,9 +87,10 @@ def main():
         try:
             x11_window = xwindows.wait_for_window(dpy, programs["corvantis-x11"], WINDOW_WAIT_S)
             xwindows.wait_for_window(dpy, programs["floor-x11"], WINDOW_WAIT_S)
-            wait_for_view(session, programs["corvantis-wayland"])
+            w.wait_for_view(session, programs["corvantis-wayland"].run, WINDOW_WAIT_S,
+                            focused=False)
             time.sleep(3)
-            calls = {label: calls_per_frame(p.proc.pid) for label, p in programs.items()}
+            calls = {label: calls_per_frame(p.run.process.pid) for label, p in programs.items()}
             rounds = [sample_usage(programs, 0 if i else 3, args.window)
                       for i in range(args.rounds)]
             # Hidden: the X window unmapped (there is no window manager to minimise it), the
@@ -108,7 +101,7 @@ def main():
             time.sleep(HIDDEN_SETTLE_S)
             hidden = wakeups_per_second({label: p for label, p in programs.items()
                                          if not label.startswith("floor")})
-            running = {label: p.proc.poll() is None for label, p in programs.items()}
+            running = {label: p.run.running() for label, p in programs.items()}
         finally:
             for p in programs.values():
                 p.stop()

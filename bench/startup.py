@@ -11,14 +11,14 @@ FRAME_S = h.FRAME_SECONDS
 
 
 def startup_and_escape(dpy, program, shown=xwindows.lattice_shown):
-    """(start-up ms, Escape ms) of one turn of a processes.Program on the X display `dpy`."""
+    """(start-up ms, Escape ms) of one turn of a processes.Measured on the X display `dpy`."""
     started = time.monotonic()
-    program.start()
+    run = program.start()
     try:
         win = None
         while True:
-            if program.proc.poll() is not None:
-                raise RuntimeError(f"{program.label} ended with status {program.proc.returncode}")
+            if not run.running():
+                raise RuntimeError(f"{program.label} ended with status {run.process.returncode}")
             if time.monotonic() - started > WINDOW_WAIT_S:
                 raise RuntimeError(f"{program.label}: no lattice after {WINDOW_WAIT_S} s")
             if win is None:

@@ -7,6 +7,7 @@ Called by bench/run.sh after bench/measure.py, with the end-to-end suite's harne
 its sway (wlharness.py) runs the compositor and the program as corvantis-test when root.
 """
 import argparse
+import functools
 import statistics
 import sys
 import time
@@ -16,7 +17,8 @@ from Xlib import display as xdisplay
 import harness as h
 import wlharness as w
 import xwindows
-from processes import sample_usage, wayland_program, x11_program
+from processes import wayland_program, x11_program
+from side_by_side import side_by_side
 from startup import WINDOW_WAIT_S
 from table import fmt, print_table, ratio
 
@@ -26,11 +28,11 @@ RSS_GOAL, CPU_GOAL = 1.3, 1.5  # Wayland's figure against X11's
 def startup_ms(program, lattice_shown, what):
     """From exec to `lattice_shown()`; the program stopped again."""
     started = time.monotonic()
-    program.start()
+    run = program.start()
     try:
         while not lattice_shown():
             if time.monotonic() - started > WINDOW_WAIT_S:
-                raise RuntimeError(f"{what}: no lattice in time (status {program.proc.poll()})")
+                raise RuntimeError(f"{what}: no lattice in time (status {run.process.poll()})")
             time.sleep(0.001)
         return (time.monotonic() - started) * 1000
     finally:
@@ -50,15 +52,13 @@ def wayland_corner_lit(session):
     return bool(shown) and w.capture(session, *w.client_origin(shown[0]), 1, 1) == [h.WHITE]
 
 
-def side_by_side(dpy, programs, warmup_s, window_s):
-    for p in programs:
-        p.start()
-    try:
-        xwindows.wait_for_window(dpy, programs[0], WINDOW_WAIT_S)
-        return sample_usage({p.label: p for p in programs}, warmup_s, window_s)
-    finally:
-        for p in programs:
-            p.stop()
+def wait_shown(dpy, session, program):
+    """Until the program's window is shown: on the X display, or in sway for one with no
+    DISPLAY."""
+    if program.env.get("DISPLAY"):
+        xwindows.wait_for_window(dpy, program, WINDOW_WAIT_S)
+    else:
+        w.wait_for_view(session, program.run, WINDOW_WAIT_S, focused=False)
 
 
 def main():
@@ -76,7 +76,8 @@ def main():
             ups["x11"].append(startup_ms(x11, lambda: x11_lattice_shown(dpy), "x11"))
             ups["wayland"].append(
                 startup_ms(wayland, lambda: wayland_corner_lit(session), "wayland"))
-        rounds = [side_by_side(dpy, [x11, wayland], 3, args.window) for _ in range(args.rounds)]
+        shown = functools.partial(wait_shown, dpy, session)
+        rounds = [side_by_side([x11, wayland], 3, args.window, shown) for _ in range(args.rounds)]
     dpy.close()
     for r in rounds:
         if not r["wayland"]["running"]:

@@ -60,15 +60,16 @@ def client_area(win):
 
 
 def wait_for_window(dpy, program, limit_s):
-    """The client area of the program's window (a processes.Program) once it is mapped."""
+    """The client area of the program's window (a processes.Measured) once it is mapped."""
     deadline = time.monotonic() + limit_s
     while time.monotonic() < deadline:
-        pid = None if program.wine_prefix else program.proc.pid
+        pid = None if program.wine_prefix else program.run.process.pid
         win = find_window(dpy, program.title, pid)
         if win is not None:
             return client_area(win)
-        if program.proc.poll() is not None:
-            raise RuntimeError(f"{program.label} ended with status {program.proc.returncode}")
+        if not program.run.running():
+            raise RuntimeError(f"{program.label} ended with status "
+                               f"{program.run.process.returncode}")
         time.sleep(0.005)
     raise RuntimeError(f"{program.label}: no window after {limit_s} s")
 

@@ -44,26 +44,33 @@ def find_visual(d, depth, visual_class, red_mask):
     return next((v for v in offered if v.visual_id == screen.root_visual), offered[0])
 
 
+# The lattice's corner pixel as each kind of case reads the picture: the first frame has come when
+# it is white.
+def corner_through_colormap(d, window):
+    return x.colors_through_colormap(d, window, 1, 1)[0]
+
+
+def corner_on_screen(d, window):
+    return x.colors_on_screen(d, window, 1, 1)[0]
+
+
 def run_case(options, name):
     screen_depth, depth, visual_class, red_mask = VISUALS[name]
     server_options = ["-cc", str(visual_class)] if depth == screen_depth else []
-    with x.xvfb(f"1024x768x{screen_depth}", server_options) as display_name:
-        d = x.connect(display_name)
+    with x.program_in_xvfb([options.program], screen=f"1024x768x{screen_depth}",
+                           server_options=server_options, corner=corner_through_colormap,
+                           started=False) as run:
+        d = run.d
         h.check(d.screen().root_depth == screen_depth,
                 f"the screen is {d.screen().root_depth} bits deep, not {screen_depth}")
         visual = find_visual(d, depth, visual_class, red_mask)
-        env = x.program_env(display_name, SDL_VIDEO_X11_WINDOW_VISUALID=hex(visual.visual_id))
-        with h.running([options.program], env) as program:
-            window = x.wait_for_window(d, program)
-            shown = window.get_attributes().visual
-            h.check(shown == visual.visual_id, f"the window has visual {shown:#x}")
-            x.expect_title(d, window)
-            x.wait_for_first_frame(
-                d, window, corner=lambda d, w: x.colors_through_colormap(d, w, 1, 1)[0])
-            h.await_lattice(lambda: x.colors_through_colormap(d, window), options.artifacts, name)
-            x.press_escape(display_name, window)
-            h.expect_clean_exit(program, "Escape")
-        d.close()
+        window = run.start(SDL_VIDEO_X11_WINDOW_VISUALID=hex(visual.visual_id)).window
+        shown = window.get_attributes().visual
+        h.check(shown == visual.visual_id, f"the window has visual {shown:#x}")
+        x.expect_title(d, window)
+        h.await_lattice(lambda: x.colors_through_colormap(d, window), options.artifacts, name)
+        x.press_escape(run.name, window)
+        h.expect_clean_exit(run.program, "Escape")
 
 
 # Black and white far from 0 and 255 in the default colormap: the pixels must come from it.
@@ -78,21 +85,18 @@ def expect_screen_pixels(screen):
 
 
 def depth8_default(options):
-    with x.xvfb("1024x768x8", SCREEN_PIXELS) as display_name:
-        d = x.connect(display_name)
+    with x.program_in_xvfb([options.program], screen="1024x768x8", server_options=SCREEN_PIXELS,
+                           corner=corner_on_screen) as run:
+        d, window = run.d, run.window
         screen = d.screen()
         expect_screen_pixels(screen)
-        with h.running([options.program], x.program_env(display_name)) as program:
-            window = x.wait_for_window(d, program)
-            attributes = window.get_attributes()
-            h.check(attributes.visual == screen.root_visual,
-                    f"the window has visual {attributes.visual:#x}, not the default")
-            x.wait_for_first_frame(d, window, corner=lambda d, w: x.colors_on_screen(d, w, 1, 1)[0])
-            h.await_lattice(lambda: x.colors_on_screen(d, window), options.artifacts,
-                            "depth8_default")
-            x.press_escape(display_name, window)
-            h.expect_clean_exit(program, "Escape")
-        d.close()
+        attributes = window.get_attributes()
+        h.check(attributes.visual == screen.root_visual,
+                f"the window has visual {attributes.visual:#x}, not the default")
+        h.await_lattice(lambda: x.colors_on_screen(d, window), options.artifacts,
+                        "depth8_default")
+        x.press_escape(run.name, window)
+        h.expect_clean_exit(run.program, "Escape")
 
 
 def hold_every_free_cell(d):
@@ -122,22 +126,21 @@ def colormap_full(d):
 def depth8_full_colormap(options):
     """An 8-bit screen without Render whose default colormap another client has filled: the window
     shows the exact lattice through that colormap, in the screen's own black and white."""
-    with x.xvfb("1024x768x8", [*SCREEN_PIXELS, "-extension", "RENDER"]) as display_name:
-        hog, d = x.connect(display_name), x.connect(display_name)
+    with x.program_in_xvfb([options.program], screen="1024x768x8",
+                           server_options=[*SCREEN_PIXELS, "-extension", "RENDER"],
+                           corner=corner_on_screen, started=False) as run:
+        hog, d = x.connect(run.name), run.d
         expect_screen_pixels(d.screen())
         h.check(d.query_extension("RENDER") is None, "the server has Render")
         held = hold_every_free_cell(hog)
         h.check(held > 0, "another client could hold no colour cell")
         print(f"another client holds {held} colour cells")
-        with h.running([options.program], x.program_env(display_name)) as program:
-            window = x.wait_for_window(d, program)
-            h.check(colormap_full(d), "the default colormap has free cells with the window open")
-            x.wait_for_first_frame(d, window, corner=lambda d, w: x.colors_on_screen(d, w, 1, 1)[0])
-            h.await_lattice(lambda: x.colors_on_screen(d, window), options.artifacts,
-                             "depth8_full_colormap")
-            x.press_escape(display_name, window)
-            h.expect_clean_exit(program, "Escape")
-        d.close()
+        window = run.start().window
+        h.check(colormap_full(d), "the default colormap has free cells with the window open")
+        h.await_lattice(lambda: x.colors_on_screen(d, window), options.artifacts,
+                        "depth8_full_colormap")
+        x.press_escape(run.name, window)
+        h.expect_clean_exit(run.program, "Escape")
         hog.close()
 
 

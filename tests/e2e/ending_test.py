@@ -7,7 +7,6 @@ import os
 import random
 import signal
 import sys
-import types
 
 import harness as h
 import xharness as x
@@ -25,13 +24,9 @@ BURST_EVENTS = 400
 
 def in_window(act, options):
     """Starts corvantis, lets `act` end it, and expects a clean exit."""
-    with x.xvfb() as name, h.running([options.program], x.program_env(name)) as program:
-        d = x.connect(name)
-        window = x.wait_for_window(d, program)
-        x.wait_for_first_frame(d, window)
-        run = types.SimpleNamespace(options=options, name=name, d=d, window=window,
-                                    program=program)
-        h.expect_clean_exit(program, act(run))
+    with x.program_in_xvfb([options.program]) as run:
+        run.options = options
+        h.expect_clean_exit(run.program, act(run))
 
 
 def press_escape(run):

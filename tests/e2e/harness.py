@@ -59,7 +59,13 @@ class Program:
             self.process = subprocess.Popen(command, env=env, cwd=cwd, stdout=out, stderr=err)
         self.started = time.monotonic()
 
-    def wait_exit(self, seconds=EXIT_SECONDS):
+    def wait_exit(self, seconds=EXIT_SECONDS, pause=None):
+        """The exit status, within `seconds`. With `pause`, asked for every `pause` seconds: the
+        end is noticed that closely (Popen.wait's own polling grows to 50 ms), for a measure."""
+        deadline = time.monotonic() + seconds
+        while pause is not None and self.running():
+            check(time.monotonic() < deadline, f"still running {seconds} s later")
+            time.sleep(pause)
         try:
             return self.process.wait(timeout=seconds)
         except subprocess.TimeoutExpired:
@@ -247,7 +253,8 @@ def read_png(data):
         start = y * (stride + 1)
         row = bytearray(raw[start + 1:start + 1 + stride])
         unfilter_row(raw[start], row, previous, step)
-        pixels.extend((row[i] << 16) | (row[i + 1] << 8) | row[i + 2] for i in range(0, stride, step))
+        pixels.extend((row[i] << 16) | (row[i + 1] << 8) | row[i + 2]
+                      for i in range(0, stride, step))
         previous = row
     return pixels, width
 

@@ -3,13 +3,11 @@
 # waits without waking until it is shown again, then shows the lattice and ends on Escape; a quit
 # signal or a close request still ends it while it waits. Built without sanitizers, with the pump
 # counter preloaded to count frames.
-import contextlib
 import functools
 import os
 import signal
 import sys
 import time
-import types
 
 from Xlib import X
 
@@ -50,34 +48,26 @@ def hidden_window(options, window_manager, end):
     counter = h.PumpCounter(h.pump_counter_library(options),
                             os.path.join(options.artifacts, f"{options.case}-pumps"))
     hide, show = ways_to_hide(window_manager)
-    with x.xvfb() as name:
-        with x.window_manager(name) if window_manager else contextlib.nullcontext():
-            env = x.program_env(name, **counter.env_changes())
-            with h.running([options.program], env) as program:
-                d = x.connect(name)
-                window = (x.managed_window(d, program) if window_manager
-                          else x.wait_for_window(d, program))
-                x.wait_for_first_frame(d, window)
-                counter.wait_for_frames(program, SHOWN_FRAMES, h.EXIT_SECONDS)  # it counts
-                x.xdotool(name, hide, "--sync", str(window.id))
-                h.wait_until(lambda: hidden(d, window, window_manager),
-                             f"the window hidden ({hide})")
-                counter.wait_until_still(program)
-                frames, switches = counter.pumps(), h.voluntary_switches(program.process.pid)
-                time.sleep(HIDDEN_SECONDS)  # the span measured, not a wait for a state
-                frames = counter.pumps() - frames
-                switches = h.voluntary_switches(program.process.pid) - switches
-                print(f"hidden ({hide}) for {HIDDEN_SECONDS} s: {frames} frames, {switches} "
-                      "voluntary context switches")
-                h.check_running(program, "while hidden")
-                h.check(hidden(d, window, window_manager), "the window was shown meanwhile")
-                h.check(frames == 0, f"{frames} frames ran while the window was hidden")
-                h.check(switches <= MAX_HIDDEN_SWITCHES,
-                        f"{switches} wake-ups in {HIDDEN_SECONDS} s while hidden")
-                run = types.SimpleNamespace(options=options, name=name, d=d, window=window,
-                                            program=program, show=show, counter=counter)
-                h.expect_clean_exit(program, end(run))
-                d.close()
+    with x.program_in_xvfb([options.program], env_changes=counter.env_changes(),
+                           managed=window_manager) as run:
+        d, window, program = run.d, run.window, run.program
+        counter.wait_for_frames(program, SHOWN_FRAMES, h.EXIT_SECONDS)  # it counts
+        x.xdotool(run.name, hide, "--sync", str(window.id))
+        h.wait_until(lambda: hidden(d, window, window_manager), f"the window hidden ({hide})")
+        counter.wait_until_still(program)
+        frames, switches = counter.pumps(), h.voluntary_switches(program.process.pid)
+        time.sleep(HIDDEN_SECONDS)  # the span measured, not a wait for a state
+        frames = counter.pumps() - frames
+        switches = h.voluntary_switches(program.process.pid) - switches
+        print(f"hidden ({hide}) for {HIDDEN_SECONDS} s: {frames} frames, {switches} "
+              "voluntary context switches")
+        h.check_running(program, "while hidden")
+        h.check(hidden(d, window, window_manager), "the window was shown meanwhile")
+        h.check(frames == 0, f"{frames} frames ran while the window was hidden")
+        h.check(switches <= MAX_HIDDEN_SWITCHES,
+                f"{switches} wake-ups in {HIDDEN_SECONDS} s while hidden")
+        run.options, run.show, run.counter = options, show, counter
+        h.expect_clean_exit(program, end(run))
 
 
 def show_then_escape(run):

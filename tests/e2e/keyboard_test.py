@@ -150,19 +150,17 @@ def expect_x_keyboard(d, keyboard):
 
 
 def on_x11(keyboard, options):
-    with x.xvfb() as name:
+    with x.program_in_xvfb([options.program], started=False) as run:
+        name, d = run.name, run.d
         setxkbmap(name, keyboard)
-        d = x.connect(name)
-        with h.running([options.program], x.program_env(name)) as program:
-            window = x.wait_for_window(d, program)
-            x.wait_for_first_frame(d, window)
-            expect_x_keyboard(d, keyboard)
-            x.point_at(name, window)
-            for code in keyboard.others:
-                x_keys(d, (code, True), (code, False))
-            h.expect_still_running(program, "keys other than Esc")
-            x_keys(d, (KEY_ESC, True), (KEY_ESC, False))
-            h.expect_clean_exit(program, "the Esc key")
+        program = run.start().program
+        expect_x_keyboard(d, keyboard)
+        x.point_at(name, run.window)
+        for code in keyboard.others:
+            x_keys(d, (code, True), (code, False))
+        h.expect_still_running(program, "keys other than Esc")
+        x_keys(d, (KEY_ESC, True), (KEY_ESC, False))
+        h.expect_clean_exit(program, "the Esc key")
         x.wait_for_no_window(d)
         with h.running([options.key_probe], x.program_env(name)) as probe:
             x.point_at(name, x.wait_for_window(d, probe))

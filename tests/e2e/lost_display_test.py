@@ -13,7 +13,6 @@ import harness as h
 import wlharness as w
 import wlwire
 import xharness as x
-import xvfb
 
 LOST_STATUS = 1
 LOST_SECONDS = 1.0
@@ -26,17 +25,10 @@ def expect_lost(program, words):
 
 
 def x_server_killed(options):
-    server, display_name = xvfb.start()
-    try:
-        env = h.without_symbols(x.program_env(display_name, WAYLAND_DISPLAY=None,
-                                              WAYLAND_SOCKET=None))
-        with h.running([options.program], env) as program:
-            d = x.connect(display_name)
-            x.wait_for_first_frame(d, x.wait_for_window(d, program))
-            server.kill()
-            expect_lost(program, ["lost the connection", display_name])
-    finally:
-        xvfb.stop(server)
+    no_wayland = {"WAYLAND_DISPLAY": None, "WAYLAND_SOCKET": None}
+    with x.program_in_xvfb([options.program], env_changes=no_wayland, timed_end=True) as run:
+        run.server.kill()
+        expect_lost(run.program, ["lost the connection", run.name])
 
 
 def compositor_killed(compositor, words, options):

@@ -15,14 +15,12 @@ def memcheck(options):
     counter = h.PumpCounter(h.pump_counter_library(options),
                             os.path.join(options.artifacts, "memcheck-pumps"))
     command = [*h.memcheck_command(log_path), options.program]
-    with x.xvfb() as name:
-        env = x.program_env(name, **counter.env_changes())
-        with h.running(command, env) as program:
-            d = x.connect(name)
-            window = x.wait_for_window(d, program, h.MEMCHECK_START_SECONDS)
-            frames = counter.wait_for_frames(program, h.MEMCHECK_FRAMES, h.MEMCHECK_FRAMES_SECONDS)
-            x.press_escape(name, window)
-            status = program.wait_exit(h.MEMCHECK_START_SECONDS)
+    with x.program_in_xvfb(command, env_changes=counter.env_changes(), first_frame=False,
+                           window_seconds=h.MEMCHECK_START_SECONDS) as run:
+        frames = counter.wait_for_frames(run.program, h.MEMCHECK_FRAMES,
+                                         h.MEMCHECK_FRAMES_SECONDS)
+        x.press_escape(run.name, run.window)
+        status = run.program.wait_exit(h.MEMCHECK_START_SECONDS)
     h.expect_memcheck_clean(status, log_path, frames)
 
 

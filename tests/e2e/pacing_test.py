@@ -35,32 +35,27 @@ def paced(options):
     os.makedirs(options.artifacts, exist_ok=True)
     counter = h.PumpCounter(h.pump_counter_library(options),
                             os.path.join(options.artifacts, "paced-pumps"))
-    with x.xvfb() as name:
-        env = x.program_env(name, **counter.env_changes())
-        with h.running([options.program], env) as program:
-            d = x.connect(name)
-            window = x.wait_for_window(d, program)
-            x.wait_for_first_frame(d, window)
-            start = sample(program, counter)
-            time.sleep(MEASURE_SECONDS)
-            end = sample(program, counter)
-            h.check_running(program)
-            seconds = end[0] - start[0]
-            frames = end[1] - start[1]
-            cpu = end[2] - start[2]
-            switches = end[3] - start[3]
-            rate = frames / seconds
-            print(f"{frames} frames in {seconds:.2f} s ({rate:.1f}/s), {cpu:.2f} s of CPU, "
-                  f"{switches} voluntary context switches")
-            h.check(rate <= MAX_RATE, f"{rate:.1f} frames a second, over the {RATE} asked for")
-            h.check(rate >= MIN_RATE, f"only {rate:.1f} frames a second")
-            h.check(cpu <= MAX_CPU_SHARE * seconds,
-                    f"{cpu:.2f} s of CPU in {seconds:.2f} s: it does not sleep between frames")
-            h.check(switches >= frames / 2,
-                    f"{switches} voluntary context switches for {frames} frames: it does not "
-                    "sleep between frames")
-            x.press_escape(name, window)
-            h.expect_clean_exit(program, "Escape")
+    with x.program_in_xvfb([options.program], env_changes=counter.env_changes()) as run:
+        start = sample(run.program, counter)
+        time.sleep(MEASURE_SECONDS)
+        end = sample(run.program, counter)
+        h.check_running(run.program)
+        seconds = end[0] - start[0]
+        frames = end[1] - start[1]
+        cpu = end[2] - start[2]
+        switches = end[3] - start[3]
+        rate = frames / seconds
+        print(f"{frames} frames in {seconds:.2f} s ({rate:.1f}/s), {cpu:.2f} s of CPU, "
+              f"{switches} voluntary context switches")
+        h.check(rate <= MAX_RATE, f"{rate:.1f} frames a second, over the {RATE} asked for")
+        h.check(rate >= MIN_RATE, f"only {rate:.1f} frames a second")
+        h.check(cpu <= MAX_CPU_SHARE * seconds,
+                f"{cpu:.2f} s of CPU in {seconds:.2f} s: it does not sleep between frames")
+        h.check(switches >= frames / 2,
+                f"{switches} voluntary context switches for {frames} frames: it does not "
+                "sleep between frames")
+        x.press_escape(run.name, run.window)
+        h.expect_clean_exit(run.program, "Escape")
 
 
 CASES = {"paced": paced}

@@ -83,18 +83,16 @@ class RootListener:
 def started(options, startup_id):
     """The program started with `startup_id` in its environment (None: not set), listened to from
     before its start until its first frame and a little after; Escape ends it."""
-    with x.xvfb() as name:
-        listener = RootListener(name)
-        env = x.program_env(name, DESKTOP_STARTUP_ID=startup_id)
-        with h.running([options.program], env) as program:
-            d = x.connect(name)
-            window = x.wait_for_window(d, program)
-            x.wait_for_first_frame(d, window)
-            listener.listen(QUIET_SECONDS)
-            id_atom = d.intern_atom("_NET_STARTUP_ID")
-            prop = window.get_full_property(id_atom, d.intern_atom("UTF8_STRING"))
-            x.press_escape(name, window)
-            h.expect_clean_exit(program, "Escape")
+    with x.program_in_xvfb([options.program], env_changes={"DESKTOP_STARTUP_ID": startup_id},
+                           started=False) as run:
+        listener = RootListener(run.name)
+        run.start()
+        listener.listen(QUIET_SECONDS)
+        d, window = run.d, run.window
+        prop = window.get_full_property(d.intern_atom("_NET_STARTUP_ID"),
+                                        d.intern_atom("UTF8_STRING"))
+        x.press_escape(run.name, window)
+        h.expect_clean_exit(run.program, "Escape")
         return listener.messages, prop and bytes(prop.value).decode(), window.id
 
 

@@ -20,14 +20,11 @@ COVER_X, COVER_Y, COVER_WIDTH, COVER_HEIGHT = 560, 480, 240, 120
 COVER_COLOR = 0xFF00FF
 
 
-def with_window(options, check_window):
-    with x.xvfb() as name, h.running([options.program], x.program_env(name)) as program:
-        d = x.connect(name)
-        window = x.wait_for_window(d, program)
-        check_window(d, window)
-        x.press_escape(name, window)
-        h.expect_clean_exit(program, "Escape")
-        d.close()
+def with_window(options, check_window, first_frame=False):
+    with x.program_in_xvfb([options.program], first_frame=first_frame) as run:
+        check_window(run.d, run.window)
+        x.press_escape(run.name, run.window)
+        h.expect_clean_exit(run.program, "Escape")
 
 
 def title(options):
@@ -50,26 +47,18 @@ def wm_name(options):
     with_window(options, check)
 
 
-def window_icons(d, window):
+def opaque_icons(d, window):
     """_NET_WM_ICON as {size: 0xRRGGBB pixels}, every pixel checked opaque."""
-    prop = window.get_full_property(d.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
-    h.check(prop is not None, "no _NET_WM_ICON")
-    words, icons = list(prop.value), {}
-    while words:
-        h.check(len(words) >= 2, "a truncated _NET_WM_ICON")
-        width, height = words[0], words[1]
-        pixels = words[2:2 + width * height]
-        h.check(width == height and len(pixels) == width * height,
-                f"a {width}x{height} icon with {len(pixels)} pixels")
-        h.check(all(p >> 24 == 0xFF for p in pixels), f"the {width}-pixel icon is not opaque")
-        icons[width] = [p & 0xFFFFFF for p in pixels]
-        words = words[2 + width * height:]
-    return icons
+    icons = x.window_icons(d, window)
+    h.check(icons, "no _NET_WM_ICON")
+    for size, pixels in icons.items():
+        h.check(all(p >> 24 == 0xFF for p in pixels), f"the {size}-pixel icon is not opaque")
+    return {size: [p & 0xFFFFFF for p in pixels] for size, pixels in icons.items()}
 
 
 def icon(options):
     def check(d, window):
-        icons = window_icons(d, window)
+        icons = opaque_icons(d, window)
         h.check(sorted(icons) == list(WINDOW_ICON_SIZES),
                 f"icons of {sorted(icons)} pixels, not {list(WINDOW_ICON_SIZES)}")
         path = os.path.join(ICONS, f"corvantis-{COMPARED_ICON_SIZE}.png")
@@ -94,15 +83,13 @@ def client_size(options):
 
 def lattice(options):
     def check(d, window):
-        x.wait_for_first_frame(d, window)
         h.await_lattice(lambda: x.capture(d, window), options.artifacts, "lattice")
 
-    with_window(options, check)
+    with_window(options, check, first_frame=True)
 
 
 def covered(options):
     def check(d, window):
-        x.wait_for_first_frame(d, window)
         origin = window.translate_coords(d.screen().root, 0, 0)
         cover = d.screen().root.create_window(
             -origin.x + COVER_X, -origin.y + COVER_Y, COVER_WIDTH, COVER_HEIGHT, 0,
@@ -119,7 +106,7 @@ def covered(options):
         cover.destroy()
         d.sync()
 
-    with_window(options, check)
+    with_window(options, check, first_frame=True)
 
 
 CASES = {"title": title, "wm_name": wm_name, "icon": icon, "client_size": client_size,

@@ -305,7 +305,8 @@ def wait_for_no_view(session, seconds=h.EXIT_SECONDS):
 
 def client_origin(view):
     """Where the client area is on the output."""
-    return view["rect"]["x"] + view["window_rect"]["x"], view["rect"]["y"] + view["window_rect"]["y"]
+    return (view["rect"]["x"] + view["window_rect"]["x"],
+            view["rect"]["y"] + view["window_rect"]["y"])
 
 
 def capture(session, x, y, width=h.WIDTH, height=h.HEIGHT, scale=1):

@@ -15,16 +15,13 @@ def writes_nothing(options):
     with tempfile.TemporaryDirectory(prefix="corvantis-writes-") as root:
         fresh = h.fresh_dirs(root)
         trace_path = os.path.join(root, "strace.log")
-        with x.xvfb() as name, h.no_process_left() as mark:
-            env = x.program_env(name, **h.fresh_env_changes(fresh), **{h.RUN_MARK: mark})
-            h.check("DBUS_SESSION_BUS_ADDRESS" not in env, "the run has a session bus")
-            command = [*h.strace_command(trace_path), options.program]
-            with h.running(command, env, cwd=fresh["CWD"]) as program:
-                d = x.connect(name)
-                window = x.wait_for_window(d, program)
-                x.wait_for_first_frame(d, window)
-                x.press_escape(name, window)
-                h.expect_clean_exit(program, "Escape under strace")
+        command = [*h.strace_command(trace_path), options.program]
+        with h.no_process_left() as mark, x.program_in_xvfb(
+                command, env_changes={**h.fresh_env_changes(fresh), h.RUN_MARK: mark},
+                cwd=fresh["CWD"]) as run:
+            h.check("DBUS_SESSION_BUS_ADDRESS" not in run.env, "the run has a session bus")
+            x.press_escape(run.name, run.window)
+            h.expect_clean_exit(run.program, "Escape under strace")
         h.expect_nothing_written(trace_path, fresh)
 
 

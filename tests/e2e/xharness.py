@@ -1,15 +1,16 @@
-# The X server side of the end-to-end suite: an Xvfb of the case's own (xvfb.py), the program's
-# environment on it, its window found and captured at any depth, its title, and keys and a close
-# request sent to it. harness.py holds what every window system shares. Runs under Debian's
-# /usr/bin/python3, which has python3-xlib.
+# The X server side of the end-to-end suite: an Xvfb of the case's own (xvfb.py) with the program
+# started on it, the program's environment there, its window found and captured at any depth, its
+# title and icons, and keys and a close request sent to it. harness.py holds what every window
+# system shares. Runs under Debian's /usr/bin/python3, which has python3-xlib.
 import contextlib
 import os
 import random
 import struct
 import subprocess
 import time
+import types
 
-from Xlib import X, display as xdisplay, error as xerror
+from Xlib import X, Xatom, display as xdisplay, error as xerror
 from Xlib.protocol import event as xevent, request as xrequest
 
 import harness as h
@@ -82,14 +83,15 @@ def wait_for_window(d, program, seconds=h.START_SECONDS):
     raise h.CaseFailure(f"no window within {seconds} s")
 
 
-def capture(d, window):
-    """What the screen shows where the window is, as 0xRRGGBB, rows top to bottom. Taken from the
-    root window: a window's own image is undefined where something covers it."""
+def capture(d, window, left=0, top=0, width=h.WIDTH, height=h.HEIGHT):
+    """What the screen shows where the window is (from (left, top) in it, width x height), as
+    0xRRGGBB, rows top to bottom. Taken from the root window: a window's own image is undefined
+    where something covers it."""
     root = d.screen().root
     origin = window.translate_coords(root, 0, 0)
-    image = root.get_image(-origin.x, -origin.y, h.WIDTH, h.HEIGHT, X.ZPixmap, 0xFFFFFFFF)
-    h.check(len(image.data) == h.WIDTH * h.HEIGHT * 4, "the capture is not 32 bits a pixel")
-    words = struct.unpack(f"<{h.WIDTH * h.HEIGHT}I", image.data)
+    image = root.get_image(left - origin.x, top - origin.y, width, height, X.ZPixmap, 0xFFFFFFFF)
+    h.check(len(image.data) == width * height * 4, "the capture is not 32 bits a pixel")
+    words = struct.unpack(f"<{width * height}I", image.data)
     return [w & 0xFFFFFF for w in words]
 
 
@@ -99,6 +101,22 @@ def expect_title(d, window):
     h.check(name is not None, "no _NET_WM_NAME")
     shown = name.value.decode("utf-8")
     h.check(shown == h.TITLE, f"_NET_WM_NAME is {shown!r}, not {h.TITLE!r}")
+
+
+def window_icons(d, window):
+    """The window's _NET_WM_ICON images as {size: 0xAARRGGBB words}, each checked square and
+    whole; {} where it has none."""
+    prop = window.get_full_property(d.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
+    words, icons = list(prop.value) if prop else [], {}
+    while words:
+        h.check(len(words) >= 2, "a truncated _NET_WM_ICON")
+        width, height = words[0], words[1]
+        pixels = words[2:2 + width * height]
+        h.check(width == height and len(pixels) == width * height,
+                f"a {width}x{height} icon with {len(pixels)} pixels")
+        icons[width] = pixels
+        words = words[2 + width * height:]
+    return icons
 
 
 def channel_byte(value):
@@ -224,6 +242,71 @@ def window_manager(display_name, seconds=h.START_SECONDS):
         yield
     finally:
         h.stop(wm)
+
+
+class XRun:
+    """A program in an Xvfb of its own (program_in_xvfb): `name` (the DISPLAY value), `server`,
+    `d` (a connection made before the program starts) and, once started, `program` (h.Program),
+    the `env` it was given and its `window`. A case may keep its own pieces on it."""
+
+    def __init__(self, server, name, d, how):
+        self.server, self.name, self.d, self._how = server, name, d, how
+        self.program = self.window = self.env = None
+
+    def start(self, **env_changes):
+        """Starts the program, with these changes to its environment on top of the run's, and
+        waits for its window and (unless the run was told not to) its first frame."""
+        how = self._how
+        env = program_env(self.name, **{**how.env_changes, **env_changes})
+        self.env = h.without_symbols(env) if how.timed_end else env
+        self.program = h.Program(how.command, self.env, cwd=how.cwd)
+        find = managed_window if how.managed else wait_for_window
+        self.window = find(self.d, self.program, how.window_seconds)
+        if how.first_frame:
+            wait_for_first_frame(self.d, self.window, corner=how.corner)
+        return self
+
+    def close(self):
+        if self.program is not None:
+            self.program.close()
+
+
+def close_connection(d):
+    """Closes a connection, also one whose server the case has ended."""
+    with contextlib.suppress(xerror.ConnectionClosedError):
+        d.close()
+
+
+@contextlib.contextmanager
+def program_in_xvfb(command, screen=xvfb_server.SCREEN, server_options=(), env_changes=None,
+                    cwd=None, first_frame=True, corner=corner_as_xrgb,
+                    window_seconds=h.START_SECONDS, timed_end=False, managed=False,
+                    started=True):
+    """An Xvfb of the block's own (`screen`, `server_options`), a connection to it and the program
+    (`command`, in program_env with `env_changes`, in `cwd`) started on it, its window mapped and
+    its first frame come (wait_for_first_frame with `corner`); yields the XRun. For what a case
+    needs besides: `first_frame=False` waits for no frame, `window_seconds` bounds the wait for
+    the window, `timed_end` leaves LeakSanitizer's report unsymbolized for a case that times the
+    program's end (h.without_symbols), `managed` runs openbox for the block and finds the window
+    it manages, and `started=False` leaves the start (run.start()) to the case, once it has set
+    the server up. The program, the connection, openbox and the server are ended however the
+    block ends."""
+    how = types.SimpleNamespace(command=command, env_changes=env_changes or {}, cwd=cwd,
+                                first_frame=first_frame, corner=corner,
+                                window_seconds=window_seconds, timed_end=timed_end,
+                                managed=managed)
+    with contextlib.ExitStack() as ending:
+        server, name = xvfb_server.start(screen, server_options)
+        ending.callback(xvfb_server.stop, server)
+        d = connect(name)
+        ending.callback(close_connection, d)
+        if managed:
+            ending.enter_context(window_manager(name))
+        run = XRun(server, name, d, how)
+        ending.callback(run.close)
+        if started:
+            run.start()
+        yield run
 
 
 def wm_state(d, window):

@@ -2,55 +2,31 @@
 # The X side of the Wine icon test: the window's _NET_WM_ICON, which Wine makes from the window
 # class's icons, holds the program's own icon at 32 and 16 pixels (the committed PNGs, pixel for
 # pixel), not Wine's default one. Wine may set the property after the window first shows, so it is
-# read again until it holds the icon or WAIT_SECONDS have passed.
+# read again until it holds the icon or WAIT_SECONDS have passed. The property and the PNGs are
+# read with the end-to-end suite's harness (tests/e2e, which wine_lib.sh puts on PYTHONPATH).
 # Usage: icon_check.py WINDOW ICONS_DIR
 import os
-import struct
 import sys
 import time
-import zlib
 
-from Xlib import X, display
+import harness as h
+import xharness as x
 
 SIZES = (32, 16)  # the class icon and its small icon, at Wine's default metrics
 WAIT_SECONDS = 10
 
 
-def png_pixels(path):
-    """0xRRGGBB pixels of an 8-bit RGBA PNG whose rows are unfiltered, as make_icons writes."""
+def icon_pixels(path):
+    """The committed PNG's 0xRRGGBB pixels."""
     with open(path, "rb") as f:
-        data = f.read()
-    width, height = struct.unpack_from(">II", data, 16)
-    packed, at = b"", 8
-    while at < len(data):
-        (length,) = struct.unpack_from(">I", data, at)
-        if data[at + 4:at + 8] == b"IDAT":
-            packed += data[at + 8:at + 8 + length]
-        at += 12 + length
-    rows = zlib.decompress(packed)
-    stride = 1 + 4 * width
-    pixels = []
-    for y in range(height):
-        row = rows[y * stride:(y + 1) * stride]
-        if row[0] != 0:
-            raise ValueError(f"{path}: row {y} is filtered")
-        pixels += [(row[1 + 4 * x] << 16) | (row[2 + 4 * x] << 8) | row[3 + 4 * x]
-                   for x in range(width)]
-    return width, pixels
+        return h.read_png(f.read())[0]
 
 
-def net_wm_icons(dpy, window):
-    """{size: [0xRRGGBB, ...]} for each square image in _NET_WM_ICON, whose alpha must be opaque."""
-    prop = window.get_full_property(dpy.intern_atom("_NET_WM_ICON"), X.AnyPropertyType)
-    values = list(prop.value) if prop else []
-    images, at = {}, 0
-    while at + 2 <= len(values):
-        width, height = values[at], values[at + 1]
-        argb = values[at + 2:at + 2 + width * height]
-        if width == height:
-            images[width] = [v & 0xFFFFFF if (v >> 24) & 0xFF == 0xFF else None for v in argb]
-        at += 2 + width * height
-    return images
+def shown_icons(d, window):
+    """{size: [0xRRGGBB, ...]} for each image in _NET_WM_ICON, None where a pixel is not
+    opaque."""
+    return {size: [p & 0xFFFFFF if p >> 24 == 0xFF else None for p in pixels]
+            for size, pixels in x.window_icons(d, window).items()}
 
 
 def differences(shown, expected):
@@ -68,13 +44,16 @@ def differences(shown, expected):
 
 def main():
     window_id, icons_dir = int(sys.argv[1], 0), sys.argv[2]
-    dpy = display.Display()
-    window = dpy.create_resource_object("window", window_id)
-    expected = {size: png_pixels(os.path.join(icons_dir, f"corvantis-{size}.png"))[1]
+    d = x.connect(os.environ["DISPLAY"])
+    window = d.create_resource_object("window", window_id)
+    expected = {size: icon_pixels(os.path.join(icons_dir, f"corvantis-{size}.png"))
                 for size in SIZES}
     deadline = time.monotonic() + WAIT_SECONDS
     while True:
-        wrong = differences(net_wm_icons(dpy, window), expected)
+        try:
+            wrong = differences(shown_icons(d, window), expected)
+        except h.CaseFailure as failure:  # a _NET_WM_ICON that is not a list of images
+            wrong = [str(failure)]
         if not wrong:
             for size in SIZES:
                 print(f"_NET_WM_ICON {size}x{size} is the program's icon")

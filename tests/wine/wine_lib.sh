@@ -5,6 +5,10 @@ test_name=$(basename "$0" .sh)
 window_wait_seconds=60 # Wine starts a program much more slowly than Linux does
 exit_wait_seconds=10
 server_end_seconds=30
+# The X side's checks (window_check.py, icon_check.py) are built on the end-to-end suite's harness:
+# importable by name from here on.
+export PYTHONPATH=$(cd "$here/../e2e" && pwd)
+export PYTHONDONTWRITEBYTECODE=1
 stop_wine() {
   stop_program_and_xvfb
   [ "${dpi:-$default_dpi}" = "$default_dpi" ] || set_dpi "$default_dpi"
