@@ -1,0 +1,66 @@
+#!/usr/bin/python3
+# corvantis on the desktops users run: KDE Plasma's KWin and GNOME's mutter on Wayland, KWin and
+# Xfce's xfwm4 on X11, and labwc and sway 1.10 from Debian 13. Each case below runs on each desktop
+# (one test per desktop and case), through the desktop's own ways of showing, typing and closing.
+import sys
+
+import harness as h
+import wlharness as w
+import xharness as x
+
+# Each desktop is a context manager, given the case's options, that starts the desktop and yields
+# an object with:
+#   start()              the program started on the desktop (an h.Program)
+#   window(program)      the program's window once the desktop shows it (whatever the desktop
+#                        names a window by)
+#   title(window)        the window's title as the desktop shows it
+#   shown_title          what that title must be on this desktop
+#   capture(window)      the window's client area, 800 x 600 pixels at 1:1 (0xRRGGBB, by rows)
+#   press_escape(window) the Escape key through the desktop's own input path
+#   close(window)        the desktop's own close of the window
+DESKTOPS = {"kwin_wayland": lambda o: w.kwin(o), "mutter": lambda o: w.mutter(o),
+            "labwc": lambda o: w.trixie_labwc(o), "sway_trixie": lambda o: w.trixie_sway(o),
+            "kwin_x11": lambda o: x.kwin_x11(o), "xfwm4": lambda o: x.xfwm4(o)}
+
+
+def shown(desktop, options, name):
+    """The window, its title as the desktop shows it, and the exact lattice at 1:1."""
+    with desktop.start() as program:
+        window = desktop.window(program)
+        title = desktop.title(window)
+        h.check(title == desktop.shown_title, f"the desktop shows the title {title!r}, not "
+                f"{desktop.shown_title!r}")
+        h.await_lattice(lambda: desktop.capture(window), options.artifacts, name)
+
+
+def escape(desktop, options, name):
+    """Escape typed through the desktop's own input path ends it with 0."""
+    with desktop.start() as program:
+        window = desktop.window(program)
+        h.await_lattice(lambda: desktop.capture(window), options.artifacts, name)
+        desktop.press_escape(window)
+        h.expect_clean_exit(program, "Escape")
+
+
+def close(desktop, options, name):
+    """The desktop's own close ends it with 0."""
+    with desktop.start() as program:
+        window = desktop.window(program)
+        h.await_lattice(lambda: desktop.capture(window), options.artifacts, name)
+        desktop.close(window)
+        h.expect_clean_exit(program, "the desktop's close")
+
+
+def case(desktop_name, judge):
+    def run(options):
+        with DESKTOPS[desktop_name](options) as desktop:
+            judge(desktop, options, f"desktop-{desktop_name}-{judge.__name__}")
+
+    return run
+
+
+CASES = {f"desktop_{desktop}_{judge.__name__}": case(desktop, judge)
+         for desktop in DESKTOPS for judge in (shown, escape, close)}
+
+if __name__ == "__main__":
+    sys.exit(h.run_cases(CASES, "corvantis on the desktops users run."))
