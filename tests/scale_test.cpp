@@ -1,6 +1,6 @@
 // The picture's whole-number scale and place in a window, a free window's size at a surface's
 // scale and the room it has (fractional and whole scales, bounds that hold less than the next
-// scale, odd sizes), and the scaled copy into a buffer.
+// scale, odd sizes), the scaled copy into a buffer, and the X11 scale from Xft.dpi.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/scale_layout.h"
+#include "kit/x11_scale.h"
 
 namespace {
 
@@ -148,6 +149,57 @@ TEST(PutScaledPicture, BlocksAtThePlaceClippedToTheTarget) {
     std::vector<uint32_t> target(static_cast<size_t>(c.target.width) * c.target.height, kMark);
     PutScaledPicture(screen, c.place, kFill, target.data(), c.target);
     EXPECT_EQ(target, c.expected);
+  }
+}
+
+TEST(X11Scale, XftDpiReadFromTheResourcesString) {
+  struct Case {
+    const char* resources;
+    double dpi;
+  };
+  const Case cases[] = {
+      {"Xft.dpi:\t192\n", 192},
+      {"Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 144},
+      {"  Xft.dpi :  120.5  ", 120.5},  // the last line, with no line break
+      {"", 0},
+      {"Xft.antialias:\t1\n", 0},
+      {"Xft.dpiScale:\t2\n", 0},
+      {"Xft.dpi:\tlarge\n", 0},
+      {"Xft.dpi:\t192 dpi\n", 192},  // as Xft reads it: the number that begins the value
+      {"Xft.dpi:\t-192\n", 0},
+      {"Xft.dpi:\t\n", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(X11DpiOfResources(c.resources), c.dpi) << c.resources;
+  }
+}
+
+TEST(X11Scale, LargestWholeScaleUpToTheDpiThatFitsTheRoom) {
+  struct Case {
+    double dpi;
+    PixelSize room;
+    int scale;
+  };
+  const Case cases[] = {
+      {96, {1920, 1040}, 1},     // 100 %
+      {120, {1920, 1040}, 1},    // 125 %: no fractional stretch
+      {144, {2560, 1400}, 1},    // 150 %
+      {191.9, {2048, 1536}, 1},  //
+      {192, {2048, 1536}, 2},    // 200 %
+      {192, {1280, 1024}, 1},    // 1600 x 1200 does not fit
+      {192, {1600, 1200}, 2},    // exactly fits
+      {192, {1599, 1200}, 1},    // one pixel too narrow
+      {192, {1600, 1199}, 1},    // one pixel too low
+      {288, {3840, 2080}, 3},    // 300 %
+      {288, {2399, 1900}, 2},    // 3 one pixel too narrow, 2 fits
+      {288, {1599, 1400}, 1},    // neither 3 nor 2 fits
+      {96, {640, 480}, 1},       // a screen smaller than the window still gets the window
+      {0, {1920, 1040}, 1},      // Xft.dpi not set
+      {1e9, {}, 16},             // no display is denser
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(X11WindowScale(c.dpi, kPicture, c.room), c.scale)
+        << c.dpi << " dpi in " << c.room.width << "x" << c.room.height;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -37,31 +38,36 @@ void StorePixel(uint8_t* out, uint32_t pixel) {
 }
 
 template <int kBytes, bool kMsbFirst>
-void ConvertRows(const uint32_t* pixels, int width, int height, const PixelMap& map,
+void ConvertRows(const uint32_t* pixels, int width, int height, int scale, const PixelMap& map,
                  int bytes_per_line, uint8_t* out) {
+  const auto row_bytes = static_cast<size_t>(width) * scale * kBytes;
   uint32_t last_rgb = 0;
   uint32_t last_pixel = MapColor(map, 0);
   for (int y = 0; y < height; ++y) {
     const uint32_t* from = pixels + static_cast<ptrdiff_t>(y) * width;
-    uint8_t* to = out + static_cast<ptrdiff_t>(y) * bytes_per_line;
-    for (int x = 0; x < width; ++x, to += kBytes) {
+    uint8_t* first = out + static_cast<ptrdiff_t>(y) * scale * bytes_per_line;
+    uint8_t* to = first;
+    for (int x = 0; x < width; ++x) {
       const uint32_t rgb = from[x] & 0xFFFFFF;
       if (rgb != last_rgb) {
         last_rgb = rgb;
         last_pixel = MapColor(map, rgb);
       }
-      StorePixel<kBytes, kMsbFirst>(to, last_pixel);
+      for (int i = 0; i < scale; ++i, to += kBytes) StorePixel<kBytes, kMsbFirst>(to, last_pixel);
+    }
+    for (int copy = 1; copy < scale; ++copy) {
+      std::memcpy(first + static_cast<ptrdiff_t>(copy) * bytes_per_line, first, row_bytes);
     }
   }
 }
 
 template <int kBytes>
-void ConvertInByteOrder(const uint32_t* pixels, int width, int height, const PixelMap& map,
-                        const PixelLayout& layout, uint8_t* out) {
+void ConvertInByteOrder(const uint32_t* pixels, int width, int height, int scale,
+                        const PixelMap& map, const PixelLayout& layout, uint8_t* out) {
   if (layout.msb_first) {
-    ConvertRows<kBytes, true>(pixels, width, height, map, layout.bytes_per_line, out);
+    ConvertRows<kBytes, true>(pixels, width, height, scale, map, layout.bytes_per_line, out);
   } else {
-    ConvertRows<kBytes, false>(pixels, width, height, map, layout.bytes_per_line, out);
+    ConvertRows<kBytes, false>(pixels, width, height, scale, map, layout.bytes_per_line, out);
   }
 }
 
@@ -130,20 +136,20 @@ bool SupportedBitsPerPixel(int bits_per_pixel) {
          bits_per_pixel == 32;
 }
 
-void ConvertPixels(const uint32_t* pixels, int width, int height, const PixelMap& map,
+void ConvertPixels(const uint32_t* pixels, int width, int height, int scale, const PixelMap& map,
                    const PixelLayout& layout, uint8_t* out) {
   switch (layout.bits_per_pixel) {
     case 8:
-      ConvertRows<1, false>(pixels, width, height, map, layout.bytes_per_line, out);
+      ConvertRows<1, false>(pixels, width, height, scale, map, layout.bytes_per_line, out);
       break;
     case 16:
-      ConvertInByteOrder<2>(pixels, width, height, map, layout, out);
+      ConvertInByteOrder<2>(pixels, width, height, scale, map, layout, out);
       break;
     case 24:
-      ConvertInByteOrder<3>(pixels, width, height, map, layout, out);
+      ConvertInByteOrder<3>(pixels, width, height, scale, map, layout, out);
       break;
     case 32:
-      ConvertInByteOrder<4>(pixels, width, height, map, layout, out);
+      ConvertInByteOrder<4>(pixels, width, height, scale, map, layout, out);
       break;
     default:
       break;
