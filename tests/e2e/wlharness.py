@@ -28,8 +28,7 @@ animation=none
 startup-animation=none
 """
 WESTON_SOCKET = "wayland-corvantis"
-SWAY_ENV = {"WLR_BACKENDS": "headless", "WLR_HEADLESS_OUTPUTS": "1", "WLR_RENDERER": "pixman",
-            "WLR_LIBINPUT_NO_DEVICES": "1"}
+SWAY_ENV = {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
 APP_ID = "corvantis"
 KEY_ESCAPE = 1  # Linux evdev codes
 KEY_ENTER, KEY_A, KEY_Z, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT = 28, 30, 44, 103, 108, 105, 106
@@ -162,12 +161,14 @@ def wallpaper_shown(session):
 
 
 @contextlib.contextmanager
-def sway(program, config=""):
-    """A headless sway on a runtime directory of its own, with `config` after the suite's own
-    lines; yields a Session whose `server` is sway's process."""
+def sway(program, config="", outputs=1):
+    """A headless sway with `outputs` outputs (HEADLESS-1, HEADLESS-2, ...) on a runtime directory
+    of its own, with `config` after the suite's own lines; yields a Session whose `server` is
+    sway's process."""
     with compositor_dirs(program) as (session, top):
         config = write_config(session, "sway.conf", SWAY_CONFIG + config)
-        with serving(session, top, ["sway", "-c", config], SWAY_ENV) as server:
+        env = {**SWAY_ENV, "WLR_HEADLESS_OUTPUTS": str(outputs)}
+        with serving(session, top, ["sway", "-c", config], env) as server:
             display, ipc = wait_for_socket(session.env["XDG_RUNTIME_DIR"], server)
             session.env.update(WAYLAND_DISPLAY=display, SWAYSOCK=ipc)
             session.server = server
@@ -252,16 +253,19 @@ def weston_lattice(session, program, scale=1):
 
 
 def views(session):
-    """Every application window in sway's tree."""
+    """Every application window in sway's tree, each with the name of the output it is on added
+    as "on_output"."""
     found = []
 
-    def walk(node):
+    def walk(node, output):
+        if node.get("type") == "output":
+            output = node["name"]
         if node.get("app_id") is not None or node.get("shell") is not None:
-            found.append(node)
+            found.append({**node, "on_output": output})
         for child in node.get("nodes", []) + node.get("floating_nodes", []):
-            walk(child)
+            walk(child, output)
 
-    walk(json.loads(session.run("swaymsg", "-r", "-t", "get_tree")))
+    walk(json.loads(session.run("swaymsg", "-r", "-t", "get_tree")), None)
     return found
 
 
@@ -275,14 +279,15 @@ def wait_for_view(session, program, seconds=h.START_SECONDS, focused=True):
                         seconds, program, pause=0.05)
 
 
-def expect_output(session, scale=1.0, width=1024, height=768):
-    """sway's output is active with this mode and scale, as the case's configuration asked."""
+def expect_output(session, scale=1.0, width=1024, height=768, name=OUTPUT):
+    """sway's output `name` is active with this mode and scale, as the case's configuration
+    asked."""
     found = [o for o in json.loads(session.run("swaymsg", "-r", "-t", "get_outputs"))
-             if o["name"] == OUTPUT and o.get("active")]
-    h.check(found, f"sway has no active output {OUTPUT}")
+             if o["name"] == name and o.get("active")]
+    h.check(found, f"sway has no active output {name}")
     mode, got_scale = found[0]["current_mode"], found[0]["scale"]
     h.check((mode["width"], mode["height"], got_scale) == (width, height, scale),
-            f"{OUTPUT} is {mode['width']}x{mode['height']} at scale {got_scale}, not "
+            f"{name} is {mode['width']}x{mode['height']} at scale {got_scale}, not "
             f"{width}x{height} at {scale}")
 
 
