@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # The X11 window at the desktop's scale: Xft.dpi, set with xrdb before the program starts, gives a
 # window of the picture at the largest whole scale up to dpi / 96 that fits the screen, each pixel
-# a k x k block; a new Xft.dpi while it runs resizes it (the table below).
+# a k x k block, at depth 24 as it is and at depth 16 converted; a new Xft.dpi while it runs
+# resizes it (the table below).
 import subprocess
 import sys
 
@@ -18,6 +19,7 @@ CASES = {
     "dpi_192": (LARGE, (192,), (2,)),
     "dpi_192_small_screen": (SMALL, (192,), (1,)),  # 1600 x 1200 does not fit 1280 x 1024
     "dpi_96_to_192": (LARGE, (96, 192), (1, 2)),
+    "dpi_192_depth16": ("2048x1536x16", (192,), (2,)),  # the picture converted, at scale 2
 }
 
 
@@ -54,14 +56,15 @@ def expect_scale(run, artifacts, name, scale):
 
     h.wait_until(lambda: size() == (width, height), f"a {width}x{height} window",
                  program=run.program)
-    h.await_lattice(lambda: x.capture(run.d, run.window, width=width, height=height), artifacts,
-                    name, width, height, scale)
+    h.await_lattice(lambda: x.colors_through_colormap(run.d, run.window, width, height),
+                    artifacts, name, width, height, scale)
     print(f"{width}x{height}, the lattice exact at scale {scale}")
 
 
 def scaled(screen, dpis, scales):
     def case(options):
-        with x.program_in_xvfb([options.program], screen=screen, started=False) as run:
+        with x.program_in_xvfb([options.program], screen=screen, started=False,
+                               corner=x.corner_through_colormap) as run:
             set_dpi(run, dpis[0])
             run.start()
             for turn, (dpi, scale) in enumerate(zip(dpis, scales)):
