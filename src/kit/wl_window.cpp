@@ -203,6 +203,8 @@ StartError WlOpenWindow(const KitSettings& settings, const std::string& display_
   KitLog("presenting with", g_wl.top.decor != nullptr
                                 ? "Wayland shared memory, libdecor's title bar"
                                 : "Wayland shared memory, the compositor's title bar");
+  KitLog("scaled by", g_wl.fractional ? "the compositor's fractional scale, through a viewport"
+                                      : "the outputs' whole scale");
   return {};
 }
 

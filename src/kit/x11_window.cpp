@@ -103,7 +103,7 @@ void FollowDpi() {
       X11WindowScale(X11ReadDpi(g_x11.display), g_picture, X11WorkArea(g_x11.display));
   if (scale == g_scale) return;
   g_scale = scale;
-  KitLog("the scale for the new Xft.dpi", std::to_string(scale).c_str());
+  KitLog("scaled by", ("the new Xft.dpi's whole scale, " + std::to_string(scale)).c_str());
   SDL_SetWindowSize(g_window, g_picture.width * scale, g_picture.height * scale);
   SDL_SetWindowPosition(g_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
   KitOnExposed();
@@ -269,8 +269,9 @@ StartError X11OpenWindow(const KitSettings& settings, const char* display_name,
   XSetErrorHandler(OnXError);
   SDL_ShowWindow(g_window);  // returns once the window is mapped
   if (!startup_id.empty()) X11SendStartupComplete(g_x11.display, g_x11.window, startup_id);
-  KitLog("presenting with", g_x11.image == nullptr ? "XPutImage of the draw screen"
-                                                   : "XPutImage of a converted image");
+  KitLog("presenting with",
+         g_x11.converted ? "XPutImage of a converted image" : "XPutImage of the draw screen");
+  KitLog("scaled by", ("Xft.dpi's whole scale, " + std::to_string(g_scale)).c_str());
   return {};
 }
 
