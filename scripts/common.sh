@@ -23,6 +23,8 @@ TEST_PACKAGES+=(x11-xkb-utils xkb-data)
 # The Wayland cases: a headless sway, grim to capture it (swaymsg comes with sway), and Weston,
 # which draws no title bars, for libdecor's.
 TEST_PACKAGES+=(sway grim weston)
+# The Debian 13 root that labwc 0.8 and sway 1.10 run from, made from Debian's archive.
+TEST_PACKAGES+=(mmdebstrap)
 
 # sway will not run as root, so a root test run starts it and corvantis as this user.
 WAYLAND_TEST_USER=corvantis-test

@@ -512,6 +512,8 @@ def run_cases(cases, description):
     parser.add_argument("--artifacts", default=".", help="where pictures of a failure go")
     parser.add_argument("--pump-counter", help="the pump counter library (valgrind, pacing)")
     parser.add_argument("--key-probe", help="the kit's key probe program (the keyboard cases)")
+    parser.add_argument("--trixie-root",
+                        help="the Debian 13 root labwc and sway 1.10 run from (the desktop cases)")
     parser.add_argument("--seconds", type=float, default=60, help="the case's time bound")
     options = parser.parse_args()
     options.program = os.path.abspath(options.program)

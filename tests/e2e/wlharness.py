@@ -9,6 +9,7 @@ import os
 import pwd
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
@@ -89,17 +90,18 @@ def user_prefix():
     return prefix, user.pw_uid, user.pw_gid
 
 
-def wait_for_socket(runtime, server, seconds=h.START_SECONDS):
+def wait_for_socket(runtime, server, seconds=h.START_SECONDS, name="sway", ipc=True):
+    """The Wayland socket's name and (with `ipc`) sway's IPC socket's path, once both are made."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        h.check(server.poll() is None, f"sway exited with {server.returncode}")
+        h.check(server.poll() is None, f"{name} exited with {server.returncode}")
         names = os.listdir(runtime)
         wayland = [n for n in names if n.startswith("wayland-") and not n.endswith(".lock")]
-        ipc = [n for n in names if n.startswith("sway-ipc.")]
-        if wayland and ipc:
-            return wayland[0], os.path.join(runtime, ipc[0])
+        ipcs = [n for n in names if n.startswith("sway-ipc.")]
+        if wayland and (ipcs or not ipc):
+            return wayland[0], os.path.join(runtime, ipcs[0]) if ipcs else None
         time.sleep(0.02)
-    raise h.CaseFailure(f"sway made no socket within {seconds} s")
+    raise h.CaseFailure(f"{name} made no socket within {seconds} s")
 
 
 def readable_suppressions(lsan_options, session):
@@ -143,10 +145,12 @@ def write_config(session, name, text):
 
 
 @contextlib.contextmanager
-def serving(session, top, command, extra_env):
+def serving(session, top, command, extra_env, inside=()):
+    """The compositor's `command` run as the test user, behind `inside` (root_prefix, say)."""
     log = open(os.path.join(top, "compositor.log"), "wb")
-    server = subprocess.Popen(session.as_user(command), env={**session.env, **extra_env},
-                              stdout=log, stderr=subprocess.STDOUT)
+    server = subprocess.Popen([*inside, *session.as_user(command)],
+                              env={**session.env, **extra_env}, stdout=log,
+                              stderr=subprocess.STDOUT)
     try:
         yield server
     finally:
@@ -162,12 +166,14 @@ def wallpaper_shown(session):
 
 
 @contextlib.contextmanager
-def sway(program, config=""):
+def sway(program, config="", root=None):
     """A headless sway on a runtime directory of its own, with `config` after the suite's own
-    lines; yields a Session whose `server` is sway's process."""
+    lines, run from the system tree `root` when given (root_prefix); yields a Session whose
+    `server` is sway's process."""
     with compositor_dirs(program) as (session, top):
         config = write_config(session, "sway.conf", SWAY_CONFIG + config)
-        with serving(session, top, ["sway", "-c", config], SWAY_ENV) as server:
+        inside = root_prefix(root, top) if root else ()
+        with serving(session, top, ["sway", "-c", config], SWAY_ENV, inside) as server:
             display, ipc = wait_for_socket(session.env["XDG_RUNTIME_DIR"], server)
             session.env.update(WAYLAND_DISPLAY=display, SWAYSOCK=ipc)
             session.server = server
@@ -482,3 +488,269 @@ def bare_compositor(name, answers):
         with wlwire.serving(os.path.join(runtime, name),
                             offering_nothing if answers else never_answering) as heard:
             yield runtime, heard
+
+
+# --- Debian 13's labwc and sway ---------------------------------------------------------------
+# labwc 0.8 and sway 1.10 run from a Debian 13 root that tests/trixie/make_root.sh makes, in a
+# mount namespace of their own; the program, grim and swaymsg are the host's, on the socket in the
+# shared runtime directory.
+
+# Binds what a compositor needs of the host into the root: its devices, /dev/shm (wlroots' buffers),
+# /proc, and the session's directories at their own paths, on a tmpfs over the root's /tmp.
+ROOT_MOUNTS = """root=$1 top=$2; shift 2
+mount --bind /dev "$root/dev" && mount --bind /dev/shm "$root/dev/shm" &&
+mount --bind /proc "$root/proc" && mount -t tmpfs tmpfs "$root/tmp" &&
+mkdir -p "$root$top" && mount --bind "$top" "$root$top" && exec /usr/sbin/chroot "$root" "$@"
+"""
+TRIXIE_SWAY_VERSION = "1.10."
+LABWC_RC = """<?xml version="1.0"?>
+<labwc_config>
+  <core><decoration>server</decoration></core>
+  <placement><policy>center</policy></placement>
+</labwc_config>
+"""
+LABWC_OUTPUT = (1280, 720)  # wlroots' headless output
+BTN_LEFT = 0x110
+# zwlr_virtual_pointer_manager_v1.create_virtual_pointer; the pointer's motion_absolute, button,
+# frame.
+CREATE_POINTER, POINTER_MOTION_ABSOLUTE, POINTER_BUTTON, POINTER_FRAME = 0, 1, 2, 4
+BUTTON_RELEASED, BUTTON_PRESSED = 0, 1
+# zwlr_foreign_toplevel_manager_v1's toplevel event; its handles' title, app_id, state and closed
+# events; the activated state.
+MANAGER_TOPLEVEL = 0
+HANDLE_TITLE, HANDLE_APP_ID, HANDLE_STATE, HANDLE_CLOSED = 0, 1, 4, 6
+STATE_ACTIVATED = 2
+
+
+def root_prefix(root, top):
+    """What runs a command in the system tree `root` with the session's directories under `top`:
+    as root, in a mount namespace that ends with it (nothing stays mounted), and a network one
+    (labwc's Xwayland takes abstract X sockets, which the host's X servers number from)."""
+    return ["unshare", "--mount", "--net", "--propagation", "private", "sh", "-c", ROOT_MOUNTS,
+            "sh", root, top]
+
+
+def trixie_root(options):
+    """The Debian 13 root of --trixie-root, once seen to hold labwc and sway; the case fails
+    without it."""
+    root = options.trixie_root
+    h.check(root is not None and all(os.path.isfile(os.path.join(root, "usr/bin", name))
+                                     for name in ("labwc", "sway")),
+            f"no Debian 13 root with labwc and sway at {root} (--trixie-root): scripts/test.sh "
+            "makes it with tests/trixie/make_root.sh")
+    h.check(os.geteuid() == 0, "the compositors of the Debian 13 root run only as root")
+    return os.path.abspath(root)
+
+
+def expect_from_root(session, root, name):
+    """The compositor still runs, and runs `name` from the root (its executable, as /proc shows
+    it from here)."""
+    h.check(session.server.poll() is None, f"{name} exited with {session.server.returncode}")
+    exe = os.readlink(f"/proc/{session.server.pid}/exe")
+    h.check(exe == os.path.join(root, "usr/bin", name), f"the compositor runs {exe}")
+
+
+class VirtualPointer:
+    """zwlr_virtual_pointer_v1 on the compositor's seat, over an output layout of width x
+    height."""
+
+    def __init__(self, session, width, height):
+        self.width, self.height = width, height
+        self.client = wlwire.Client(session.socket_path())
+        registry, offered = self.client.globals()
+        for needed in ("wl_seat", "zwlr_virtual_pointer_manager_v1"):
+            h.check(needed in offered, f"the compositor offers no {needed}")
+        seat = self.client.bind(registry, offered["wl_seat"], "wl_seat", 1)
+        manager = self.client.bind(registry, offered["zwlr_virtual_pointer_manager_v1"],
+                                   "zwlr_virtual_pointer_manager_v1", 1)
+        self.pointer = self.client.new_id()
+        self.client.send(wlwire.encode(manager, CREATE_POINTER, "on", seat, self.pointer))
+        self.client.roundtrip()
+
+    def _send(self, opcode, signature, *values):
+        now = int(time.monotonic() * 1000) & 0xFFFFFFFF
+        self.client.send(wlwire.encode(self.pointer, opcode, "u" + signature, now, *values),
+                         wlwire.encode(self.pointer, POINTER_FRAME))
+        self.client.roundtrip()
+
+    def move(self, x, y):
+        self._send(POINTER_MOTION_ABSOLUTE, "uuuu", x, y, self.width, self.height)
+
+    def click(self, button=BTN_LEFT):
+        self._send(POINTER_BUTTON, "uu", button, BUTTON_PRESSED)
+        self._send(POINTER_BUTTON, "uu", button, BUTTON_RELEASED)
+
+    def close(self):
+        self.client.close()
+
+
+def point_into(session, x, y, width=1024, height=768):
+    """A virtual pointer moved to (x, y) of a width x height output."""
+    pointer = VirtualPointer(session, width, height)
+    pointer.move(x, y)
+    return pointer
+
+
+def toplevels(session):
+    """The windows the compositor lists to taskbars (wlr-foreign-toplevel-management), each as
+    {"title", "app_id", "activated"}."""
+    client = wlwire.Client(session.socket_path())
+    try:
+        registry, offered = client.globals()
+        interface = "zwlr_foreign_toplevel_manager_v1"
+        h.check(interface in offered, f"the compositor offers no {interface}")
+        manager = client.bind(registry, offered[interface], interface, 1)
+        found = {}
+        for sender, opcode, body in client.roundtrip():
+            if sender == manager and opcode == MANAGER_TOPLEVEL:
+                found[wlwire.decode("n", body)[0]] = {"activated": False}
+            elif sender in found and opcode in (HANDLE_TITLE, HANDLE_APP_ID):
+                found[sender]["title" if opcode == HANDLE_TITLE else "app_id"] = \
+                    wlwire.decode("s", body)[0]
+            elif sender in found and opcode == HANDLE_STATE:
+                states = wlwire.decode("a", body)[0]
+                found[sender]["activated"] = STATE_ACTIVATED in struct.unpack(
+                    f"<{len(states) // 4}I", states)
+            elif sender in found and opcode == HANDLE_CLOSED:
+                del found[sender]
+        return list(found.values())
+    finally:
+        client.close()
+
+
+def corvantis_toplevel(session):
+    """corvantis's window as the compositor lists it to taskbars; None before it has one."""
+    found = [t for t in toplevels(session) if t.get("app_id") == APP_ID]
+    return found[0] if found else None
+
+
+@contextlib.contextmanager
+def labwc(program, root):
+    """A headless labwc from the system tree `root`, with a configuration directory of the case's
+    own; yields a Session whose `server` is labwc's process."""
+    with compositor_dirs(program) as (session, top):
+        config_dir = os.path.join(session.workdir, "labwc")
+        os.mkdir(config_dir)
+        os.chown(config_dir, *session.owner)
+        write_config(session, "labwc/rc.xml", LABWC_RC)
+        with serving(session, top, ["labwc", "-C", config_dir], SWAY_ENV,
+                     root_prefix(root, top)) as server:
+            display, _ = wait_for_socket(session.env["XDG_RUNTIME_DIR"], server, name="labwc",
+                                         ipc=False)
+            session.env.update(WAYLAND_DISPLAY=display)
+            session.server = server
+            yield session
+
+
+def title_bar_top(pixels, width, x, y):
+    """The top row of the title bar above a client area at (x, y) in a whole-output capture: the
+    highest of the unbroken rows above it that are not the black output, in a column clear of the
+    title's text and buttons."""
+    column = x + h.WIDTH // 8
+    top = y
+    while top > 0 and pixels[(top - 1) * width + column] != h.BLACK:
+        top -= 1
+    return top
+
+
+class TrixieLabwc:
+    """labwc 0.8 for the desktop table: the window found by its taskbar entry and by its lattice
+    in a capture of the whole output, closed by a click on labwc's close button."""
+
+    shown_title = h.TITLE
+    BUTTON_WIDTH = 26  # labwc's default theme's window.button.width; close is the rightmost
+    TITLE_BAR_ROWS_AT_LEAST = 16  # room for the title's text
+
+    def __init__(self, session, root, keyboard):
+        self.session, self.root, self.keyboard = session, root, keyboard
+
+    def start(self):
+        return self.session.start()
+
+    def _lattice_shown(self):
+        """The whole output's pixels and the client area's corner, once it shows the lattice."""
+        pixels = capture(self.session, 0, 0, *LABWC_OUTPUT)
+        corner = find_lattice(pixels, LABWC_OUTPUT[0])
+        return corner and (pixels, corner)
+
+    def window(self, program):
+        """The client area's corner (x, y) and the top of labwc's title bar above it, once the
+        window has the keyboard and shows a frame."""
+        h.wait_until(lambda: (corvantis_toplevel(self.session) or {}).get("activated"),
+                     "corvantis's window activated on labwc", h.START_SECONDS, program)
+        pixels, (x, y) = h.wait_until(self._lattice_shown, "the lattice on labwc's output",
+                                      h.START_SECONDS, program)
+        expect_from_root(self.session, self.root, "labwc")
+        top = title_bar_top(pixels, LABWC_OUTPUT[0], x, y)
+        h.check(y - top >= self.TITLE_BAR_ROWS_AT_LEAST,
+                f"labwc drew no title bar above the window: {y - top} rows")
+        return x, y, top
+
+    def title(self, window):
+        return corvantis_toplevel(self.session)["title"]
+
+    def capture(self, window):
+        return capture(self.session, *window[:2])
+
+    def press_escape(self, window):
+        self.keyboard.tap(KEY_ESCAPE)
+
+    def close(self, window):
+        x, y, top = window
+        pointer = VirtualPointer(self.session, *LABWC_OUTPUT)
+        try:
+            pointer.move(x + h.WIDTH - self.BUTTON_WIDTH // 2, (top + y) // 2)
+            pointer.click()
+        finally:
+            pointer.close()
+
+
+class TrixieSway:
+    """sway 1.10 for the desktop table: the window and its title as swaymsg's tree shows them,
+    closed by swaymsg kill."""
+
+    shown_title = h.TITLE
+
+    def __init__(self, session, root, keyboard):
+        self.session, self.root, self.keyboard = session, root, keyboard
+
+    def start(self):
+        return self.session.start()
+
+    def window(self, program):
+        view = wait_for_lattice(self.session, program)
+        expect_from_root(self.session, self.root, "sway")
+        version = json.loads(self.session.run("swaymsg", "-r", "-t", "get_version"))
+        h.check(version["human_readable"].startswith(TRIXIE_SWAY_VERSION),
+                f"sway {version['human_readable']}, not {TRIXIE_SWAY_VERSION}x")
+        return view
+
+    def title(self, view):
+        return view["name"]
+
+    def capture(self, view):
+        return capture(self.session, *client_origin(view))
+
+    def press_escape(self, view):
+        self.keyboard.tap(KEY_ESCAPE)
+
+    def close(self, view):
+        self.session.run("swaymsg", f"[con_id={view['id']}]", "kill")
+
+
+@contextlib.contextmanager
+def trixie_labwc(options):
+    """labwc 0.8 from the Debian 13 root, with a virtual keyboard made before the window opens:
+    labwc sends no enter to a window for a keyboard that comes after it."""
+    root = trixie_root(options)
+    with labwc(options.program, root) as session, virtual_keyboard(session) as keyboard:
+        yield TrixieLabwc(session, root, keyboard)
+
+
+@contextlib.contextmanager
+def trixie_sway(options, config=""):
+    """sway 1.10 from the Debian 13 root, with `config` after the suite's own lines and a virtual
+    keyboard."""
+    root = trixie_root(options)
+    with sway(options.program, config, root) as session, virtual_keyboard(session) as keyboard:
+        yield TrixieSway(session, root, keyboard)
