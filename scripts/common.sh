@@ -23,6 +23,8 @@ TEST_PACKAGES+=(x11-xkb-utils xkb-data)
 # The Wayland cases: a headless sway, grim to capture it (swaymsg comes with sway), and Weston,
 # which draws no title bars, for libdecor's.
 TEST_PACKAGES+=(sway grim weston)
+# KDE Plasma's KWin on Wayland: its Breeze title bar, Mesa's llvmpipe, a session bus, python3-dbus.
+TEST_PACKAGES+=(kwin-wayland kwin-style-breeze libgl1-mesa-dri dbus-daemon python3-dbus)
 
 # sway will not run as root, so a root test run starts it and corvantis as this user.
 WAYLAND_TEST_USER=corvantis-test
