@@ -487,9 +487,8 @@ def bare_compositor(name, answers):
 # --- KWin ---
 # KDE Plasma's compositor, headless: kwin_wayland's virtual output, drawn with Mesa's llvmpipe,
 # on a session bus of the case's own. Its scripting finds and closes the window, ScreenShot2
-# captures it, and its fake input protocol types at it. Imported here, so that the module's other
-# desktops need no D-Bus binding.
-import dbus  # python3-dbus
+# captures it, and its fake input protocol types at it.
+import dbus  # python3-dbus, for KWin's bus only
 
 KWIN_BINARY = "/usr/bin/kwin_wayland"
 KWIN_SOCKET = "wayland-kwin"
