@@ -25,6 +25,8 @@ TEST_PACKAGES+=(x11-xkb-utils xkb-data)
 TEST_PACKAGES+=(sway grim weston)
 # The Debian 13 root that labwc 0.8 and sway 1.10 run from, made from Debian's archive.
 TEST_PACKAGES+=(mmdebstrap)
+# KDE Plasma's KWin on Wayland: its Breeze title bar, Mesa's llvmpipe, a session bus, python3-dbus.
+TEST_PACKAGES+=(kwin-wayland kwin-style-breeze libgl1-mesa-dri dbus-daemon python3-dbus)
 
 # sway will not run as root, so a root test run starts it and corvantis as this user.
 WAYLAND_TEST_USER=corvantis-test
