@@ -14,8 +14,6 @@ import subprocess
 import tempfile
 import time
 
-from gi.repository import Gio, GLib
-
 import harness as h
 import wlwire
 
@@ -1024,7 +1022,8 @@ def kwin(options, width=1024, height=768, scale=1):
 # mutter 43 headless, as GNOME runs it but without gnome-shell, on a session bus of the case's own:
 # keys and the pointer go in through its remote desktop service and the screen comes out through
 # its screen cast, which PipeWire and WirePlumber carry to gst-launch-1.0. mutter draws no title
-# bars: libdecor's cairo plugin draws the program's.
+# bars: libdecor's cairo plugin draws the program's. python3-gi (GDBus) is imported where it is
+# used: the bench imports this module on machines without it.
 
 MUTTER_SOCKET = "wayland-mutter"
 MUTTER_MONITOR = (1280, 800)  # mutter's virtual monitor, which it names MUTTER_CONNECTOR
@@ -1073,6 +1072,8 @@ def log_dir(top, name):
 
 def bus_connection(address):
     """A connection to the bus at `address`; None while nothing answers there."""
+    from gi.repository import Gio, GLib
+
     flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT
              | Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
     try:
@@ -1084,6 +1085,8 @@ def bus_connection(address):
 def bus_call(bus, name, path, method, signature="", *values):
     """A D-Bus method call (`method` with its interface before the last dot); the answer's
     values."""
+    from gi.repository import Gio, GLib
+
     interface, member = method.rsplit(".", 1)
     arguments = GLib.Variant(f"({signature})", values) if signature else None
     try:
@@ -1101,6 +1104,8 @@ def bus_has_owner(bus, name):
 
 def dispatch_pending():
     """Runs the D-Bus signal handlers for what has come in."""
+    from gi.repository import GLib
+
     context = GLib.MainContext.default()
     while context.iteration(False):
         pass
@@ -1138,7 +1143,8 @@ def pipewire(session, top):
 @contextlib.contextmanager
 def mutter_server(session, top, bus):
     """A headless mutter with one virtual monitor, its Wayland socket in session.env, once its
-    remote desktop and screen cast services are on the bus. Its log is top's compositor.log."""
+    remote desktop and screen cast services are on the bus. Its log, top's compositor.log, holds
+    each Wayland request it is sent."""
     width, height = MUTTER_MONITOR
     command = ["mutter", "--wayland", "--headless", "--no-x11", "--wayland-display",
                MUTTER_SOCKET, "--virtual-monitor", f"{width}x{height}"]
@@ -1178,6 +1184,8 @@ class MutterRemote:
     a PipeWire node. mutter ends both when the case's bus connection closes."""
 
     def __init__(self, bus):
+        from gi.repository import Gio, GLib
+
         self.bus = bus
         self.path, = bus_call(bus, REMOTE_DESKTOP, "/org/gnome/Mutter/RemoteDesktop",
                               f"{REMOTE_DESKTOP}.CreateSession")
