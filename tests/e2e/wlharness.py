@@ -1181,7 +1181,8 @@ def seat_capabilities(session):
 class MutterRemote:
     """A remote desktop session of mutter's with a screen cast of the virtual monitor linked to
     it, started: keys and the pointer go in through the one and the screen comes out of the other,
-    a PipeWire node. mutter ends both when the case's bus connection closes."""
+    a PipeWire node. A with-statement stops them at its end: mutter, sent SIGTERM while its screen
+    cast runs, spins and does not end."""
 
     def __init__(self, bus):
         from gi.repository import Gio, GLib
@@ -1209,6 +1210,16 @@ class MutterRemote:
     def _call(self, method, signature="", *values):
         return bus_call(self.bus, REMOTE_DESKTOP, self.path, f"{REMOTE_DESKTOP}.Session.{method}",
                         signature, *values)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, failure, *_):
+        try:
+            self._call("Stop")
+        except h.CaseFailure:
+            if failure is None:  # a case that failed already says why, mutter gone or not
+                raise
 
     def key(self, code, pressed):
         """An evdev key code pressed or released on the remote desktop's keyboard."""
@@ -1302,6 +1313,7 @@ class Mutter:
             raise h.CaseFailure(f"{failure}\n  screen: {path}") from None
 
     def title(self, window):
+        """The last title mutter's Wayland server was sent (xdg_toplevel.set_title)."""
         with open(os.path.join(self.top, "compositor.log"), encoding="utf-8",
                   errors="replace") as log:
             titles = SET_TITLE.findall(log.read())
@@ -1329,10 +1341,8 @@ def mutter(options):
     lost. No process of it outlives the case."""
     with h.no_process_left() as mark, compositor_dirs(options.program) as (session, top):
         session.env[h.RUN_MARK] = mark
-        # PipeWire stops first: mutter, sent SIGTERM while linked to it, does not end.
-        with private_session_bus(session, top) as bus, \
-                mutter_server(session, top, bus), pipewire(session, top):
-            remote = MutterRemote(bus)
+        with private_session_bus(session, top) as bus, pipewire(session, top), \
+                mutter_server(session, top, bus), MutterRemote(bus) as remote:
             remote.tap(KEY_LEFTSHIFT)
             remote.point(0, 0)
             h.wait_until(lambda: seat_capabilities(session) == SEAT_POINTER | SEAT_KEYBOARD,
