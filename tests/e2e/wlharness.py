@@ -1029,20 +1029,6 @@ MUTTER_SOCKET = "wayland-mutter"
 MUTTER_MONITOR = (1280, 800)  # mutter's virtual monitor, which it names MUTTER_CONNECTOR
 MUTTER_CONNECTOR = "Meta-0"
 PIPEWIRE_SOCKET = "pipewire-0"
-# A bus of the test user's that root may use too (the case, run as root, drives mutter through it)
-# and with no services to start: nothing runs on it but what the case started.
-PRIVATE_BUS_CONFIG = """<busconfig>
-  <type>session</type>
-  <listen>unix:path={path}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*"/>
-    <allow receive_sender="*"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
 BUS_CALL_MS = 10000
 REMOTE_DESKTOP, SCREEN_CAST = "org.gnome.Mutter.RemoteDesktop", "org.gnome.Mutter.ScreenCast"
 DISPLAY_CONFIG = "org.gnome.Mutter.DisplayConfig"
@@ -1112,17 +1098,11 @@ def dispatch_pending():
 
 
 @contextlib.contextmanager
-def private_session_bus(session, top):
-    """A session bus run by the test user, named in session.env; yields the case's connection."""
-    path = os.path.join(session.env["XDG_RUNTIME_DIR"], "bus")
-    config = write_config(session, "bus.conf", PRIVATE_BUS_CONFIG.format(path=path))
-    command = ["dbus-daemon", "--nofork", f"--config-file={config}"]
-    with serving(session, log_dir(top, "dbus"), command, {}) as daemon:
-        address = f"unix:path={path}"
-        bus = h.wait_until(
-            lambda: running_daemon(daemon, "dbus-daemon") and bus_connection(address),
-            "the session bus", h.START_SECONDS)
+def mutter_bus(session):
+    """kwin_bus's session bus, named in session.env; yields the case's GDBus connection to it."""
+    with kwin_bus(session) as address:
         session.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        bus = h.wait_until(lambda: bus_connection(address), "the session bus", h.START_SECONDS)
         try:
             yield bus
         finally:
@@ -1341,7 +1321,7 @@ def mutter(options):
     lost. No process of it outlives the case."""
     with h.no_process_left() as mark, compositor_dirs(options.program) as (session, top):
         session.env[h.RUN_MARK] = mark
-        with private_session_bus(session, top) as bus, pipewire(session, top), \
+        with mutter_bus(session) as bus, pipewire(session, top), \
                 mutter_server(session, top, bus), MutterRemote(bus) as remote:
             remote.tap(KEY_LEFTSHIFT)
             remote.point(0, 0)
