@@ -1022,8 +1022,8 @@ def kwin(options, width=1024, height=768, scale=1):
 # mutter 43 headless, as GNOME runs it but without gnome-shell, on a session bus of the case's own:
 # keys and the pointer go in through its remote desktop service and the screen comes out through
 # its screen cast, which PipeWire and WirePlumber carry to gst-launch-1.0. mutter draws no title
-# bars: libdecor's cairo plugin draws the program's. python3-gi (GDBus) is imported where it is
-# used: the bench imports this module on machines without it.
+# bars: libdecor's cairo plugin draws the program's. D-Bus is python3-gi's GDBus, whose GLib loop
+# brings the screen cast's node in a signal, imported where used: the bench has no python3-gi.
 
 MUTTER_SOCKET = "wayland-mutter"
 MUTTER_MONITOR = (1280, 800)  # mutter's virtual monitor, which it names MUTTER_CONNECTOR
