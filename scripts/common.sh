@@ -27,6 +27,9 @@ TEST_PACKAGES+=(sway grim weston)
 TEST_PACKAGES+=(mmdebstrap)
 # KDE Plasma's KWin on Wayland: its Breeze title bar, Mesa's llvmpipe, a session bus, python3-dbus.
 TEST_PACKAGES+=(kwin-wayland kwin-style-breeze libgl1-mesa-dri dbus-daemon python3-dbus)
+# GNOME's mutter, driven over D-Bus from python3-gi, its screen read through PipeWire and GStreamer.
+TEST_PACKAGES+=(mutter python3-gi pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
+  gstreamer1.0-plugins-base)
 
 # sway will not run as root, so a root test run starts it and corvantis as this user.
 WAYLAND_TEST_USER=corvantis-test
