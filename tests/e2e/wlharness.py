@@ -760,8 +760,6 @@ def trixie_sway(options, config=""):
 # KDE Plasma's compositor, headless: kwin_wayland's virtual output, drawn with Mesa's llvmpipe,
 # on a session bus of the case's own. Its scripting finds and closes the window, ScreenShot2
 # captures it, and its fake input protocol types at it.
-import dbus  # python3-dbus, for KWin's bus only
-
 KWIN_BINARY = "/usr/bin/kwin_wayland"
 KWIN_SOCKET = "wayland-kwin"
 KWIN_SERVICE = "org.kde.KWin"
@@ -770,7 +768,7 @@ KWIN_SERVICE = "org.kde.KWin"
 KWIN_ENV = {"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"}
 # A session bus with no services to start, which any user may connect to: its socket is in the
 # test user's runtime directory, where only that user and the root test reach it.
-KWIN_BUS_CONFIG = """<busconfig>
+SESSION_BUS_CONFIG = """<busconfig>
   <type>session</type>
   <listen>{address}</listen>
   <auth>EXTERNAL</auth>
@@ -922,6 +920,7 @@ def kwin_screenshot(bus, method, *arguments):
     """A ScreenShot2 capture at the output's own pixels, without the cursor: (0xRRGGBB pixels by
     rows, width, height, the output's scale). KWin answers, then writes the raw image into the
     pipe."""
+    import dbus  # python3-dbus, imported where used: the bench has none
     shooter = bus.get_object(KWIN_SERVICE, "/org/kde/KWin/ScreenShot2", introspect=False)
     options = dbus.Dictionary({"native-resolution": True, "include-cursor": False},
                               signature="sv")
@@ -949,12 +948,14 @@ def kwin_screenshot(bus, method, *arguments):
 
 def kwin_capture_area(bus, x, y, width, height):
     """What the screen shows in the rectangle (in logical pixels), at the output's own pixels."""
+    import dbus  # python3-dbus, imported where used: the bench has none
     return kwin_screenshot(bus, "CaptureArea", dbus.Int32(x), dbus.Int32(y), dbus.UInt32(width),
                            dbus.UInt32(height))
 
 
 def kwin_answers(server, bus):
     """Whether KWin's scripting and ScreenShot2 answer on its bus: it takes its name first."""
+    import dbus  # python3-dbus, imported where used: the bench has none
     h.check(server.poll() is None, f"KWin exited with {server.returncode}")
     try:
         if not bus.name_has_owner(KWIN_SERVICE):
@@ -977,11 +978,11 @@ def expect_kwin_output(bus, width, height, scale):
 
 
 @contextlib.contextmanager
-def kwin_bus(session):
+def session_bus(session):
     """A session bus of the test user's on the runtime directory, for KWin; its address."""
     path = os.path.join(session.env["XDG_RUNTIME_DIR"], "bus")
     address = f"unix:path={path}"
-    config = write_config(session, "bus.conf", KWIN_BUS_CONFIG.format(address=address))
+    config = write_config(session, "bus.conf", SESSION_BUS_CONFIG.format(address=address))
     with h.running(session.as_user(["dbus-daemon", f"--config-file={config}", "--nofork"]),
                    session.env) as daemon:
         h.wait_until(lambda: os.path.exists(path), "the session bus's socket", h.START_SECONDS,
@@ -995,10 +996,11 @@ def kwin(options, width=1024, height=768, scale=1):
     its own, which the program gets too, as on Plasma; yields a KWinDesktop. No process of the
     run may outlive it. kwin_wayland runs as a copy: the installed one carries a file capability
     a container cannot grant, and KWin loads its platform only for a program of that name."""
+    import dbus  # python3-dbus, imported where used: the bench has none
     with h.no_process_left() as mark, compositor_dirs(options.program) as (session, top):
         session.env[h.RUN_MARK] = mark
         kwin_copy = session.copy_in(KWIN_BINARY)
-        with kwin_bus(session) as address:
+        with session_bus(session) as address:
             session.env["DBUS_SESSION_BUS_ADDRESS"] = address
             command = [kwin_copy, "--virtual", f"--width={width}", f"--height={height}",
                        f"--scale={scale}", f"--socket={KWIN_SOCKET}"]
@@ -1099,8 +1101,8 @@ def dispatch_pending():
 
 @contextlib.contextmanager
 def mutter_bus(session):
-    """kwin_bus's session bus, named in session.env; yields the case's GDBus connection to it."""
-    with kwin_bus(session) as address:
+    """session_bus's session bus, named in session.env; yields the case's GDBus connection to it."""
+    with session_bus(session) as address:
         session.env["DBUS_SESSION_BUS_ADDRESS"] = address
         bus = h.wait_until(lambda: bus_connection(address), "the session bus", h.START_SECONDS)
         try:
