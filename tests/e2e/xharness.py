@@ -9,6 +9,7 @@ import struct
 import subprocess
 import time
 import types
+import typing
 
 from Xlib import X, Xatom, display as xdisplay, error as xerror
 from Xlib.protocol import event as xevent, request as xrequest
@@ -224,34 +225,63 @@ def send_close_request(d, window):
     d.flush()
 
 
+class WindowManager(typing.NamedTuple):
+    """A window manager to run: its command, the _NET_WM_NAME it gives its check window, and
+    changes to the environment it runs in (on top of program_env's)."""
+    command: list
+    name: str
+    env_changes: dict = {}
+
+
+OPENBOX = WindowManager(["openbox", "--sm-disable"], "Openbox")
+
+
+def manager_name(d):
+    """The name of the window manager that manages the screen: the _NET_WM_NAME of the window
+    that _NET_SUPPORTING_WM_CHECK on the root window names; None while none does."""
+    check = d.screen().root.get_full_property(d.intern_atom("_NET_SUPPORTING_WM_CHECK"),
+                                              X.AnyPropertyType)
+    if check is None:
+        return None
+    try:
+        name = d.create_resource_object("window", check.value[0]).get_full_property(
+            d.intern_atom("_NET_WM_NAME"), X.AnyPropertyType)
+    except xerror.BadWindow:
+        return None  # a window manager that went left its property behind
+    return name.value.decode("utf-8", errors="replace") if name else None
+
+
 @contextlib.contextmanager
-def window_manager(display_name, seconds=h.START_SECONDS):
-    """openbox on the display for the block, once it manages the screen (it has set
-    _NET_SUPPORTING_WM_CHECK on the root window)."""
-    wm = subprocess.Popen(["openbox", "--sm-disable"], env=program_env(display_name),
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+def window_manager(display_name, wm=OPENBOX, seconds=h.START_SECONDS):
+    """`wm` (a WindowManager) on the display for the block, once it manages the screen under its
+    own name (manager_name); yields its process."""
+    started = time.monotonic()
+    process = subprocess.Popen(wm.command, env=program_env(display_name, **wm.env_changes),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         d = connect(display_name)
-        check_atom = d.intern_atom("_NET_SUPPORTING_WM_CHECK")
-        deadline = time.monotonic() + seconds
-        while d.screen().root.get_full_property(check_atom, X.AnyPropertyType) is None:
-            h.check(wm.poll() is None, f"openbox ended with status {wm.returncode}")
-            h.check(time.monotonic() < deadline, f"openbox did not start within {seconds} s")
-            time.sleep(0.05)
+
+        def managing():
+            h.check(process.poll() is None, f"{wm.name} ended with status {process.returncode}")
+            return manager_name(d) == wm.name
+
+        h.wait_until(managing, f"{wm.name} managing the screen", seconds)
+        print(f"{wm.name} managed the screen {time.monotonic() - started:.2f} s after its start")
         d.close()
-        yield
+        yield process
     finally:
-        h.stop(wm)
+        h.stop(process)
 
 
 class XRun:
     """A program in an Xvfb of its own (program_in_xvfb): `name` (the DISPLAY value), `server`,
     `d` (a connection made before the program starts) and, once started, `program` (h.Program),
-    the `env` it was given and its `window`. A case may keep its own pieces on it."""
+    the `env` it was given and its `window`; `wm_process`, the window manager's process in a
+    managed run. A case may keep its own pieces on it."""
 
     def __init__(self, server, name, d, how):
         self.server, self.name, self.d, self._how = server, name, d, how
-        self.program = self.window = self.env = None
+        self.program = self.window = self.env = self.wm_process = None
 
     def start(self, **env_changes):
         """Starts the program, with these changes to its environment on top of the run's, and
@@ -287,10 +317,10 @@ def program_in_xvfb(command, screen=xvfb_server.SCREEN, server_options=(), env_c
     its first frame come (wait_for_first_frame with `corner`); yields the XRun. For what a case
     needs besides: `first_frame=False` waits for no frame, `window_seconds` bounds the wait for
     the window, `timed_end` leaves LeakSanitizer's report unsymbolized for a case that times the
-    program's end (h.without_symbols), `managed` runs openbox for the block and finds the window
-    it manages, and `started=False` leaves the start (run.start()) to the case, once it has set
-    the server up. The program, the connection, openbox and the server are ended however the
-    block ends."""
+    program's end (h.without_symbols), `managed` runs a window manager for the block (a
+    WindowManager; True: openbox) and finds the window it manages, and `started=False` leaves
+    the start (run.start()) to the case, once it has set the server up. The program, the
+    connection, the window manager and the server are ended however the block ends."""
     how = types.SimpleNamespace(command=command, env_changes=env_changes or {}, cwd=cwd,
                                 first_frame=first_frame, corner=corner,
                                 window_seconds=window_seconds, timed_end=timed_end,
@@ -300,9 +330,10 @@ def program_in_xvfb(command, screen=xvfb_server.SCREEN, server_options=(), env_c
         ending.callback(xvfb_server.stop, server)
         d = connect(name)
         ending.callback(close_connection, d)
-        if managed:
-            ending.enter_context(window_manager(name))
         run = XRun(server, name, d, how)
+        if managed:
+            wm = OPENBOX if managed is True else managed
+            run.wm_process = ending.enter_context(window_manager(name, wm))
         ending.callback(run.close)
         if started:
             run.start()
