@@ -373,6 +373,7 @@ def managed_window(d, program, seconds=h.START_SECONDS):
 # --- KWin and xfwm4 on X11 ---
 
 # Both composite (KWin with OpenGL on Mesa's llvmpipe, xfwm4 with XRender) and draw title bars.
+# On Xvfb, GetImage of the root window returns what the compositor painted.
 KWIN_X11 = WindowManager(["kwin_x11"], "KWin", {"QT_QPA_PLATFORM": "xcb"})
 XFWM4 = WindowManager(["xfwm4", "--compositor=on", "--sm-client-disable"], "Xfwm4")
 NORMAL_STATE = 1  # ICCCM WM_STATE
@@ -551,7 +552,8 @@ def reparenting_desktop(options, wm):
 
 
 def kwin_x11(options):
-    """KDE's KWin on X11, composited with OpenGL (llvmpipe on Xvfb)."""
+    """KDE's KWin on X11, composited with OpenGL (llvmpipe on Xvfb). It suspends compositing,
+    for the whole screen, while a window asks to bypass the compositor."""
     return reparenting_desktop(options, KWIN_X11)
 
 
