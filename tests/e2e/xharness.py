@@ -443,10 +443,30 @@ def in_titled_frame(d, window):
     return frame != window and frame.get_geometry().y < window_top
 
 
-def composited(d, window):
-    """Whether the screen shows the window as a compositor paints it: a compositing manager has
-    claimed the screen and the window's frame is redirected."""
-    return compositing_manager(d) and redirected(d, top_level(d, window))
+def synthetic_configure_seen(d):
+    """Whether a ConfigureNotify that a client sent (not the server) is among `d`'s events."""
+    seen = False
+    while d.pending_events():
+        event = d.next_event()
+        seen = seen or (event.type == X.ConfigureNotify and event.send_event)
+    return seen
+
+
+def wm_round_trip(display_name, window, seconds=h.EXIT_SECONDS):
+    """Returns once the window manager has handled a request sent now, and so what it had queued
+    before it (KWin suspends compositing for a window a moment after managing it): asked to
+    configure its client as it is, it answers with a synthetic ConfigureNotify (ICCCM 4.1.5)."""
+    d = connect(display_name)
+    try:
+        client = d.create_resource_object("window", window.id)
+        client.change_attributes(event_mask=X.StructureNotifyMask)
+        geometry = client.get_geometry()
+        client.configure(width=geometry.width, height=geometry.height)
+        d.flush()
+        h.wait_until(lambda: synthetic_configure_seen(d),
+                     "the window manager's answer to a ConfigureRequest", seconds)
+    finally:
+        d.close()
 
 
 def title_shown(d, window):
@@ -510,11 +530,14 @@ class ReparentingDesktop:
                      program=program)
         h.wait_until(lambda: wm_state(d, window)[0] == NORMAL_STATE, "WM_STATE normal",
                      program=program)
+        # Composited: the screen shows it as the compositor paints it.
+        wm_round_trip(self.run.name, window)
+        claimed, painted = compositing_manager(d), redirected(d, top_level(d, window))
         bypass = window.get_full_property(d.intern_atom("_NET_WM_BYPASS_COMPOSITOR"),
                                           X.AnyPropertyType)
-        h.wait_until(lambda: composited(d, window), "the window composited (_NET_WM_CM_S0 owned, "
-                     "its frame redirected; the window's _NET_WM_BYPASS_COMPOSITOR is "
-                     f"{bypass.value[0] if bypass else None})", program=program)
+        h.check(claimed and painted, f"not composited: _NET_WM_CM_S0 {'' if claimed else 'not '}"
+                f"owned, the window's frame {'' if painted else 'not '}redirected (its "
+                f"_NET_WM_BYPASS_COMPOSITOR is {bypass.value[0] if bypass else None})")
         h.check(self.run.wm_process.poll() is None and manager_name(d) == self.wm.name,
                 f"{self.wm.name} no longer manages the screen")
         return window
