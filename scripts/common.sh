@@ -14,6 +14,10 @@ TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth 
 TEST_PACKAGES+=(python3-xlib strace valgrind clang libclang-rt-14-dev)
 # A window manager for the X11 cases that minimise the window (xdotool windowminimize).
 TEST_PACKAGES+=(openbox)
+# KWin and xfwm4 on X11 (desktop_test.py), their own session bus, KWin's OpenGL on llvmpipe.
+TEST_PACKAGES+=(kwin-x11 xfwm4 dbus-daemon libgl1-mesa-dri)
+# KWin's title bars: without Breeze, its default decoration, which kwin-x11 only recommends, none.
+TEST_PACKAGES+=(kwin-style-breeze)
 # dbus-launch, as Debian's desktops install it: with it, a client that asks for a session bus where
 # none is set autolaunches one. The X11 cases run with none, so that the kit is seen to start none.
 TEST_PACKAGES+=(dbus-x11)
