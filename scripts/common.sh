@@ -14,10 +14,6 @@ TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth 
 TEST_PACKAGES+=(python3-xlib strace valgrind clang libclang-rt-14-dev)
 # A window manager for the X11 cases that minimise the window (xdotool windowminimize).
 TEST_PACKAGES+=(openbox)
-# KWin and xfwm4 on X11 (desktop_test.py), their own session bus, KWin's OpenGL on llvmpipe.
-TEST_PACKAGES+=(kwin-x11 xfwm4 dbus-daemon libgl1-mesa-dri)
-# KWin's title bars: without Breeze, its default decoration, which kwin-x11 only recommends, none.
-TEST_PACKAGES+=(kwin-style-breeze)
 # dbus-launch, as Debian's desktops install it: with it, a client that asks for a session bus where
 # none is set autolaunches one. The X11 cases run with none, so that the kit is seen to start none.
 TEST_PACKAGES+=(dbus-x11)
@@ -27,10 +23,13 @@ TEST_PACKAGES+=(x11-xkb-utils xkb-data)
 # The Wayland cases: a headless sway, grim to capture it (swaymsg comes with sway), and Weston,
 # which draws no title bars, for libdecor's.
 TEST_PACKAGES+=(sway grim weston)
+# The desktops users run (desktop_test.py). KWin on Wayland and on X11, with Breeze, its default
+# title bar (which KWin only recommends: without it KWin draws none), OpenGL on Mesa's llvmpipe,
+# a session bus of the case's own, and python3-dbus to drive it; xfwm4 on X11.
+TEST_PACKAGES+=(kwin-wayland kwin-x11 kwin-style-breeze libgl1-mesa-dri dbus-daemon python3-dbus)
+TEST_PACKAGES+=(xfwm4)
 # The Debian 13 root that labwc 0.8 and sway 1.10 run from, made from Debian's archive.
 TEST_PACKAGES+=(mmdebstrap)
-# KDE Plasma's KWin on Wayland: its Breeze title bar, Mesa's llvmpipe, a session bus, python3-dbus.
-TEST_PACKAGES+=(kwin-wayland kwin-style-breeze libgl1-mesa-dri dbus-daemon python3-dbus)
 # GNOME's mutter, driven over D-Bus from python3-gi, its screen read through PipeWire and GStreamer.
 TEST_PACKAGES+=(mutter python3-gi pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
   gstreamer1.0-plugins-base)

@@ -18,9 +18,8 @@ import xharness as x
 #   capture(window)      the window's client area, 800 x 600 pixels at 1:1 (0xRRGGBB, by rows)
 #   press_escape(window) the Escape key through the desktop's own input path
 #   close(window)        the desktop's own close of the window
-DESKTOPS = {"kwin_wayland": lambda o: w.kwin(o), "mutter": lambda o: w.mutter(o),
-            "labwc": lambda o: w.trixie_labwc(o), "sway_trixie": lambda o: w.trixie_sway(o),
-            "kwin_x11": lambda o: x.kwin_x11(o), "xfwm4": lambda o: x.xfwm4(o)}
+DESKTOPS = {"kwin_wayland": w.kwin, "mutter": w.mutter, "labwc": w.trixie_labwc,
+            "sway_trixie": w.trixie_sway, "kwin_x11": x.kwin_x11, "xfwm4": x.xfwm4}
 
 
 def shown(desktop, options, name):
