@@ -766,20 +766,6 @@ KWIN_SERVICE = "org.kde.KWin"
 # Both let the case's own clients (a root test, a fake input client) use what Plasma keeps for
 # its own programs: the screenshots and the fake input protocol.
 KWIN_ENV = {"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "KWIN_SCREENSHOT_NO_PERMISSION_CHECKS": "1"}
-# A session bus with no services to start, which any user may connect to: its socket is in the
-# test user's runtime directory, where only that user and the root test reach it.
-SESSION_BUS_CONFIG = """<busconfig>
-  <type>session</type>
-  <listen>{address}</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-"""
 # KWin shows a caption's white space, U+3000 too, as plain spaces.
 KWIN_TITLE = h.TITLE.replace("\u3000", " ")
 PYTHON = "/usr/bin/python3"
@@ -977,17 +963,11 @@ def expect_kwin_output(bus, width, height, scale):
             f"{width}x{height} at {scale}")
 
 
-@contextlib.contextmanager
 def session_bus(session):
-    """A session bus of the test user's on the runtime directory, for KWin; its address."""
-    path = os.path.join(session.env["XDG_RUNTIME_DIR"], "bus")
-    address = f"unix:path={path}"
-    config = write_config(session, "bus.conf", SESSION_BUS_CONFIG.format(address=address))
-    with h.running(session.as_user(["dbus-daemon", f"--config-file={config}", "--nofork"]),
-                   session.env) as daemon:
-        h.wait_until(lambda: os.path.exists(path), "the session bus's socket", h.START_SECONDS,
-                     daemon)
-        yield address
+    """A session bus of the test user's (harness.session_bus) on the runtime directory; yields its
+    address."""
+    return h.session_bus(session.env["XDG_RUNTIME_DIR"], session.env, session.user_prefix,
+                         session.owner)
 
 
 @contextlib.contextmanager

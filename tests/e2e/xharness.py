@@ -378,32 +378,6 @@ KWIN_X11 = WindowManager(["kwin_x11"], "KWin", {"QT_QPA_PLATFORM": "xcb"})
 XFWM4 = WindowManager(["xfwm4", "--compositor=on", "--sm-client-disable"], "Xfwm4")
 NORMAL_STATE = 1  # ICCCM WM_STATE
 PAGER_SOURCE = 2  # _NET_CLOSE_WINDOW's source indication: a pager or taskbar, as the user's hand
-# A session bus that knows no services: nothing (kglobalaccel, xfconfd, the accessibility bus) is
-# started on a client's behalf, so nothing outlives the window manager. Its policy is Debian's
-# session bus's: with no rule to receive by, xfwm4 waits for ever for a reply.
-BUS_CONFIG = """<busconfig><type>session</type><listen>unix:path={socket}</listen>
-<auth>EXTERNAL</auth><policy context="default"><allow send_destination="*" eavesdrop="true"/>
-<allow eavesdrop="true"/><allow own="*"/></policy></busconfig>"""
-
-
-@contextlib.contextmanager
-def session_bus(directory, env):
-    """A D-Bus session bus for the block, its socket and configuration in `directory`, run in
-    `env`; yields its address. Without one, KWin and xfwm4 would autolaunch one (dbus-x11), and
-    that bus and what it started would outlive the case."""
-    config = os.path.join(directory, "bus.conf")
-    with open(config, "w", encoding="utf-8") as f:
-        f.write(BUS_CONFIG.format(socket=os.path.join(directory, "bus")))
-    bus = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork",
-                            "--print-address=1"], env=env, stdout=subprocess.PIPE,
-                           stderr=subprocess.DEVNULL, text=True)
-    try:
-        address = bus.stdout.readline().strip()
-        h.check(address, f"dbus-daemon gave no address (status {bus.poll()})")
-        yield address
-    finally:
-        h.stop(bus)
-        bus.stdout.close()
 
 
 def compositing_manager(d):
@@ -566,8 +540,10 @@ def reparenting_desktop(options, wm):
         mark = ending.enter_context(h.no_process_left())
         dirs = h.fresh_dirs(ending.enter_context(tempfile.TemporaryDirectory(prefix="xwm-")))
         wm_env = {**h.fresh_env_changes(dirs), h.RUN_MARK: mark, **wm.env_changes}
-        bus = ending.enter_context(session_bus(dirs["XDG_RUNTIME_DIR"],
-                                               h.changed_env(os.environ, **wm_env)))
+        # Without a bus of their own, KWin and xfwm4 would autolaunch one (dbus-x11), and that
+        # bus and what it started would outlive the case.
+        bus = ending.enter_context(h.session_bus(dirs["XDG_RUNTIME_DIR"],
+                                                 h.changed_env(os.environ, **wm_env)))
         wm = wm._replace(env_changes={**wm_env, "DBUS_SESSION_BUS_ADDRESS": bus})
         run = ending.enter_context(program_in_xvfb([options.program], managed=wm, started=False,
                                                    env_changes={h.RUN_MARK: mark}))
