@@ -32,22 +32,23 @@ def shown(desktop, options, name):
         h.await_lattice(lambda: desktop.capture(window), options.artifacts, name)
 
 
-def escape(desktop, options, name):
-    """Escape typed through the desktop's own input path ends it with 0."""
+def ended(desktop, options, name, end, how):
+    """Once the lattice shows, `end` (the desktop's own way, given the window) ends it with 0."""
     with desktop.start() as program:
         window = desktop.window(program)
         h.await_lattice(lambda: desktop.capture(window), options.artifacts, name)
-        desktop.press_escape(window)
-        h.expect_clean_exit(program, "Escape")
+        end(window)
+        h.expect_clean_exit(program, how)
+
+
+def escape(desktop, options, name):
+    """Escape typed through the desktop's own input path ends it with 0."""
+    ended(desktop, options, name, desktop.press_escape, "Escape")
 
 
 def close(desktop, options, name):
     """The desktop's own close ends it with 0."""
-    with desktop.start() as program:
-        window = desktop.window(program)
-        h.await_lattice(lambda: desktop.capture(window), options.artifacts, name)
-        desktop.close(window)
-        h.expect_clean_exit(program, "the desktop's close")
+    ended(desktop, options, name, desktop.close, "the desktop's close")
 
 
 def case(desktop_name, judge):

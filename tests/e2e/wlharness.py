@@ -398,20 +398,27 @@ KEY_RELEASED, KEY_PRESSED = 0, 1
 CREATE_KEYBOARD, KEYBOARD_KEYMAP, KEYBOARD_KEY = 0, 0, 1
 
 
+def seat_device(client, manager_interface, create_request):
+    """A virtual input device on the compositor's seat, asked of its manager (`manager_interface`,
+    whose request `create_request` takes the seat and the new device); the device's id."""
+    registry, offered = client.globals()
+    for needed in ("wl_seat", manager_interface):
+        h.check(needed in offered, f"the compositor offers no {needed}")
+    seat = client.bind(registry, offered["wl_seat"], "wl_seat", 1)
+    manager = client.bind(registry, offered[manager_interface], manager_interface, 1)
+    device = client.new_id()
+    client.send(wlwire.encode(manager, create_request, "on", seat, device))
+    return device
+
+
 class VirtualKeyboard:
     """zwp_virtual_keyboard_v1 on sway's seat. Made before the program starts, so the seat has a
     keyboard the program's wl_keyboard exists for when keys are sent."""
 
     def __init__(self, session):
         self.client = wlwire.Client(session.socket_path())
-        registry, offered = self._answer(self.client.globals)
-        for needed in ("wl_seat", "zwp_virtual_keyboard_manager_v1"):
-            h.check(needed in offered, f"sway offers no {needed}")
-        seat = self.client.bind(registry, offered["wl_seat"], "wl_seat", 1)
-        manager = self.client.bind(registry, offered["zwp_virtual_keyboard_manager_v1"],
-                                   "zwp_virtual_keyboard_manager_v1", 1)
-        self.keyboard = self.client.new_id()
-        self.client.send(wlwire.encode(manager, CREATE_KEYBOARD, "on", seat, self.keyboard))
+        self.keyboard = self._answer(lambda: seat_device(
+            self.client, "zwp_virtual_keyboard_manager_v1", CREATE_KEYBOARD))
         self.set_keymap(physical_keymap())
 
     def set_keymap(self, text):
@@ -557,14 +564,7 @@ class VirtualPointer:
     def __init__(self, session, width, height):
         self.width, self.height = width, height
         self.client = wlwire.Client(session.socket_path())
-        registry, offered = self.client.globals()
-        for needed in ("wl_seat", "zwlr_virtual_pointer_manager_v1"):
-            h.check(needed in offered, f"the compositor offers no {needed}")
-        seat = self.client.bind(registry, offered["wl_seat"], "wl_seat", 1)
-        manager = self.client.bind(registry, offered["zwlr_virtual_pointer_manager_v1"],
-                                   "zwlr_virtual_pointer_manager_v1", 1)
-        self.pointer = self.client.new_id()
-        self.client.send(wlwire.encode(manager, CREATE_POINTER, "on", seat, self.pointer))
+        self.pointer = seat_device(self.client, "zwlr_virtual_pointer_manager_v1", CREATE_POINTER)
         self.client.roundtrip()
 
     def _send(self, opcode, signature, *values):
