@@ -25,6 +25,16 @@ TEST_PACKAGES+=(x11-xserver-utils)
 # The Wayland cases: a headless sway, grim to capture it (swaymsg comes with sway), and Weston,
 # which draws no title bars, for libdecor's.
 TEST_PACKAGES+=(sway grim weston)
+# The desktops users run (desktop_test.py). KWin on Wayland and on X11, with Breeze, its default
+# title bar (which KWin only recommends: without it KWin draws none), OpenGL on Mesa's llvmpipe,
+# a session bus of the case's own, and python3-dbus to drive it; xfwm4 on X11.
+TEST_PACKAGES+=(kwin-wayland kwin-x11 kwin-style-breeze libgl1-mesa-dri dbus-daemon python3-dbus)
+TEST_PACKAGES+=(xfwm4)
+# The Debian 13 root that labwc 0.8 and sway 1.10 run from, made from Debian's archive.
+TEST_PACKAGES+=(mmdebstrap)
+# GNOME's mutter, driven over D-Bus from python3-gi, its screen read through PipeWire and GStreamer.
+TEST_PACKAGES+=(mutter python3-gi pipewire wireplumber gstreamer1.0-pipewire gstreamer1.0-tools
+  gstreamer1.0-plugins-base)
 
 # sway will not run as root, so a root test run starts it and corvantis as this user.
 WAYLAND_TEST_USER=corvantis-test

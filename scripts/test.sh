@@ -16,6 +16,11 @@ cmake --build --preset tools -j "$(nproc)"
 # Both packages, which the packaging tests check: the Debian package here, the zip with the
 # Windows tests.
 bash scripts/package.sh
+# The Debian 13 root that the labwc and sway 1.10 cases run their compositors from, made once per
+# build tree.
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+"${as_root[@]}" bash tests/trixie/make_root.sh build-test/trixie
 ctest --preset test
 
 # The 32-bit Windows program and its tests under the 32-bit Wine: directly where this machine runs

@@ -91,6 +91,10 @@ void AskForAVisualTheScreenShows(const X11Screen& screen) {
 }
 
 SDL_Window* CreateHiddenWindow(const std::string& title, const KitSettings& settings) {
+  // SDL asks the compositor to stand aside for its windows (_NET_WM_BYPASS_COMPOSITOR), and KWin
+  // then stops compositing the whole desktop while the window is open: only a fullscreen window
+  // asks that.
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, settings.windowed ? "0" : "1");
   const Uint32 flags = SDL_WINDOW_HIDDEN | (settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN);
   return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                           g_picture.width * g_scale, g_picture.height * g_scale, flags);

@@ -18,9 +18,8 @@ import xharness as x
 #   capture(window)      the window's client area, 800 x 600 pixels at 1:1 (0xRRGGBB, by rows)
 #   press_escape(window) the Escape key through the desktop's own input path
 #   close(window)        the desktop's own close of the window
-DESKTOPS = {"kwin_wayland": lambda o: w.kwin(o), "mutter": lambda o: w.mutter(o),
-            "labwc": lambda o: w.trixie_labwc(o), "sway_trixie": lambda o: w.trixie_sway(o),
-            "kwin_x11": lambda o: x.kwin_x11(o), "xfwm4": lambda o: x.xfwm4(o)}
+DESKTOPS = {"kwin_wayland": w.kwin, "mutter": w.mutter, "labwc": w.trixie_labwc,
+            "sway_trixie": w.trixie_sway, "kwin_x11": x.kwin_x11, "xfwm4": x.xfwm4}
 
 
 def shown(desktop, options, name):
@@ -33,22 +32,23 @@ def shown(desktop, options, name):
         h.await_lattice(lambda: desktop.capture(window), options.artifacts, name)
 
 
-def escape(desktop, options, name):
-    """Escape typed through the desktop's own input path ends it with 0."""
+def ended(desktop, options, name, end, how):
+    """Once the lattice shows, `end` (the desktop's own way, given the window) ends it with 0."""
     with desktop.start() as program:
         window = desktop.window(program)
         h.await_lattice(lambda: desktop.capture(window), options.artifacts, name)
-        desktop.press_escape(window)
-        h.expect_clean_exit(program, "Escape")
+        end(window)
+        h.expect_clean_exit(program, how)
+
+
+def escape(desktop, options, name):
+    """Escape typed through the desktop's own input path ends it with 0."""
+    ended(desktop, options, name, desktop.press_escape, "Escape")
 
 
 def close(desktop, options, name):
     """The desktop's own close ends it with 0."""
-    with desktop.start() as program:
-        window = desktop.window(program)
-        h.await_lattice(lambda: desktop.capture(window), options.artifacts, name)
-        desktop.close(window)
-        h.expect_clean_exit(program, "the desktop's close")
+    ended(desktop, options, name, desktop.close, "the desktop's close")
 
 
 def case(desktop_name, judge):

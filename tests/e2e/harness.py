@@ -485,6 +485,47 @@ def no_process_left():
                   "\n  ".join(f"{pid}: {command}" for pid, command in left.items()))
 
 
+# --- a session bus of the case's own -------------------------------------------------------------
+
+# A bus that starts no services, so nothing is started on a client's behalf to outlive the case,
+# open to any user: its socket is in a directory of the case's own, which only its owner and the
+# root test reach. Without the rule to receive by, clients wait for ever for their replies.
+SESSION_BUS_CONFIG = """<busconfig>
+  <type>session</type>
+  <listen>unix:path={socket}</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow user="*"/>
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+"""
+
+
+@contextlib.contextmanager
+def session_bus(directory, env, as_user=(), owner=None):
+    """A D-Bus session bus for the block, its socket and configuration in `directory`, run in
+    `env` behind `as_user` (a change of user) with the configuration `owner`'s (uid, gid) where
+    given; yields its address once it listens."""
+    config = os.path.join(directory, "bus.conf")
+    with open(config, "w", encoding="utf-8") as f:
+        f.write(SESSION_BUS_CONFIG.format(socket=os.path.join(directory, "bus")))
+    if owner is not None:
+        os.chown(config, *owner)
+    bus = subprocess.Popen([*as_user, "dbus-daemon", f"--config-file={config}", "--nofork",
+                            "--print-address=1"], env=env, stdout=subprocess.PIPE,
+                           stderr=subprocess.DEVNULL, text=True)
+    try:
+        address = bus.stdout.readline().strip()
+        check(address, f"dbus-daemon gave no address (status {bus.poll()})")
+        yield address
+    finally:
+        stop(bus)
+        bus.stdout.close()
+
+
 # --- valgrind memcheck ---------------------------------------------------------------------------
 
 MEMCHECK_SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "valgrind.supp")
@@ -525,6 +566,8 @@ def run_cases(cases, description):
     parser.add_argument("--artifacts", default=".", help="where pictures of a failure go")
     parser.add_argument("--pump-counter", help="the pump counter library (valgrind, pacing)")
     parser.add_argument("--key-probe", help="the kit's key probe program (the keyboard cases)")
+    parser.add_argument("--trixie-root",
+                        help="the Debian 13 root labwc and sway 1.10 run from (the desktop cases)")
     parser.add_argument("--seconds", type=float, default=60, help="the case's time bound")
     options = parser.parse_args()
     options.program = os.path.abspath(options.program)

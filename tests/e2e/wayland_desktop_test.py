@@ -11,12 +11,8 @@ import time
 
 import harness as h
 import wlharness as w
-import wlwire
 
 TOKEN = "corvantis-test-activation-token"
-# zwlr_virtual_pointer_manager_v1.create_virtual_pointer; the pointer's motion_absolute, frame.
-CREATE_POINTER, POINTER_MOTION_ABSOLUTE, POINTER_FRAME = 0, 1, 4
-OUTPUT_WIDTH, OUTPUT_HEIGHT = 1024, 768
 UNSEEN_SECONDS = 2.0
 UNSEEN_FRAMES_AT_MOST = 2  # those under way as the workspace changes
 SHOWN_FRAMES = 10
@@ -46,32 +42,12 @@ def idle_inhibited(options):
             h.check(view.get("inhibit_idle") is True, "sway lets the screen blank over the window")
 
 
-def point_into(session, x, y):
-    """A virtual pointer on sway's seat, moved to (x, y) of the output."""
-    client = wlwire.Client(session.socket_path())
-    registry, offered = client.globals()
-    for needed in ("wl_seat", "zwlr_virtual_pointer_manager_v1"):
-        h.check(needed in offered, f"sway offers no {needed}")
-    seat = client.bind(registry, offered["wl_seat"], "wl_seat", 1)
-    manager = client.bind(registry, offered["zwlr_virtual_pointer_manager_v1"],
-                          "zwlr_virtual_pointer_manager_v1", 1)
-    pointer = client.new_id()
-    client.send(wlwire.encode(manager, CREATE_POINTER, "on", seat, pointer))
-    client.roundtrip()
-    now = int(time.monotonic() * 1000) & 0xFFFFFFFF
-    client.send(wlwire.encode(pointer, POINTER_MOTION_ABSOLUTE, "uuuuu", now, x, y,
-                              OUTPUT_WIDTH, OUTPUT_HEIGHT),
-                wlwire.encode(pointer, POINTER_FRAME, ""))
-    client.roundtrip()
-    return client
-
-
 def cursor(options):
     with w.sway(options.program) as session:
         with session.start(debugging(session)) as program:
             view = w.wait_for_lattice(session, program)
             x, y = w.client_origin(view)
-            pointer = point_into(session, x + 100, y + 100)
+            pointer = w.point_into(session, x + 100, y + 100)
             expect_request(program, "wl_pointer@", ".set_cursor(", "wl_surface@")
             pointer.close()
 
