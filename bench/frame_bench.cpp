@@ -103,7 +103,7 @@ void BM_ConvertLattice(benchmark::State& state) {
   const PixelLayout layout{bits_per_pixel, false, kWidth * bits_per_pixel / 8};
   std::vector<uint8_t> image(static_cast<size_t>(layout.bytes_per_line) * kHeight);
   for (auto _ : state) {
-    ConvertPixels(screen.pixels.data(), kWidth, kHeight, map, layout, image.data());
+    ConvertPixels(screen.pixels.data(), kWidth, kHeight, 1, map, layout, image.data());
     benchmark::DoNotOptimize(image.data());
     benchmark::ClobberMemory();
   }

@@ -20,6 +20,8 @@ TEST_PACKAGES+=(dbus-x11)
 # The keyboard cases set X layouts and options with setxkbmap; the key table's unit test compiles
 # US keymaps from xkeyboard-config's files.
 TEST_PACKAGES+=(x11-xkb-utils xkb-data)
+# The scale cases set Xft.dpi in the X resources with xrdb.
+TEST_PACKAGES+=(x11-xserver-utils)
 # The Wayland cases: a headless sway, grim to capture it (swaymsg comes with sway), and Weston,
 # which draws no title bars, for libdecor's.
 TEST_PACKAGES+=(sway grim weston)

@@ -72,19 +72,26 @@ TEST(X11Convert, WritesEachVisualsPixelsExactly) {
        {200}, {200 - 63}, {200 - 44}},
   };
   // clang-format on
+  // Two rows, so that the row length and the colour kept from pixel to pixel both show.
+  const uint32_t screen[] = {kBlack, kWhite, kOrange, kOrange, kBlack, kWhite};
   for (const Format& f : formats) {
     SCOPED_TRACE(f.name);
     const PixelMap map = MapFor(f);
     const int bytes = f.bits_per_pixel / 8;
     const int pad = 5;  // bytes past each row that must stay as they are
-    const PixelLayout layout{f.bits_per_pixel, f.msb_first, 3 * bytes + pad};
-    // Two rows, so that the row length and the colour kept from pixel to pixel both show.
-    const uint32_t screen[] = {kBlack, kWhite, kOrange, kOrange, kBlack, kWhite};
-    Bytes out(2 * static_cast<size_t>(layout.bytes_per_line), kUntouched);
-    ConvertPixels(screen, 3, 2, map, layout, out.data());
     const Bytes padding(pad, kUntouched);
+    const PixelLayout layout{f.bits_per_pixel, f.msb_first, 3 * bytes + pad};
+    Bytes out(2 * static_cast<size_t>(layout.bytes_per_line), kUntouched);
+    ConvertPixels(screen, 3, 2, 1, map, layout, out.data());
     EXPECT_EQ(out,
               Concat({f.black, f.white, f.orange, padding, f.orange, f.black, f.white, padding}));
+    // At scale 2 each pixel is a 2 x 2 block: each row doubled across, and again down.
+    const PixelLayout doubled{f.bits_per_pixel, f.msb_first, 6 * bytes + pad};
+    Bytes out2(4 * static_cast<size_t>(doubled.bytes_per_line), kUntouched);
+    ConvertPixels(screen, 3, 2, 2, map, doubled, out2.data());
+    const Bytes first = Concat({f.black, f.black, f.white, f.white, f.orange, f.orange, padding});
+    const Bytes second = Concat({f.orange, f.orange, f.black, f.black, f.white, f.white, padding});
+    EXPECT_EQ(out2, Concat({first, first, second, second}));
   }
 }
 
@@ -153,7 +160,7 @@ TEST(X11Convert, AFullColormapGivesTheNearerOfTheScreensBlackAndWhite) {
   for (const auto& c : cases) EXPECT_EQ(MapColor(map, c.rgb), c.pixel) << std::hex << c.rgb;
   const std::vector<uint32_t> lattice_row = {kWhite, kBlack, kBlack, kWhite};
   Bytes out(lattice_row.size());
-  ConvertPixels(lattice_row.data(), 4, 1, map, {8, false, 4}, out.data());
+  ConvertPixels(lattice_row.data(), 4, 1, 1, map, {8, false, 4}, out.data());
   EXPECT_EQ(out, (Bytes{0, 1, 1, 0}));
 }
 

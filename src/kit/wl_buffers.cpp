@@ -3,7 +3,7 @@
 // release.
 //
 // Needs: wl_shm's XRGB8888, which every compositor must take. Cannot: scale by other than whole
-// numbers, so a frame is only ever whole blocks of pure draw-screen colours.
+// numbers (scale_layout.cpp), so a frame is only ever whole blocks of pure draw-screen colours.
 #include "kit/wl_buffers.h"
 
 #include <fcntl.h>
@@ -16,6 +16,8 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+
+#include "kit/scale_layout.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ void OnRelease(void* data, wl_buffer* released) {
   }
   if (!b.waiting) return;
   b.waiting = false;
-  if (const DrawScreen* latest = KitShownScreen()) WlShowFrame(b, *latest, b.scale);
+  if (const DrawScreen* latest = KitShownScreen()) WlShowFrame(b, *latest);
 }
 
 constexpr wl_buffer_listener kBufferListener = {OnRelease};
@@ -124,36 +126,14 @@ void WlDestroyBuffers(WlBuffers& b) {
 
 void WlShowBlackFrame(WlBuffers& b) { Attach(b, 0); }
 
-namespace {
-
-// One row of the screen, each pixel `scale` wide.
-void WidenRow(const uint32_t* from, int count, int scale, uint32_t* to) {
-  for (int i = 0; i < count; ++i) {
-    const uint32_t pixel = from[i] | kUnusedByteSet;
-    for (int k = 0; k < scale; ++k) *to++ = pixel;
-  }
-}
-
-}  // namespace
-
-void WlShowFrame(WlBuffers& b, const DrawScreen& screen, int scale) {
+void WlShowFrame(WlBuffers& b, const DrawScreen& screen) {
   const int i = FreeBuffer(b);
   if (i < 0) {
     b.waiting = true;
-    b.scale = scale;
     return;
   }
-  const int columns = std::min(screen.width, b.width / scale);
-  const int rows = std::min(screen.height, b.height / scale);
-  const auto stride = static_cast<size_t>(b.width);
-  const size_t row_width = static_cast<size_t>(columns) * scale;
-  uint32_t* to = b.pixels[i];
-  for (int y = 0; y < rows; ++y) {
-    const uint32_t* from = screen.pixels.data() + static_cast<size_t>(y) * screen.width;
-    uint32_t* first = to + static_cast<size_t>(y) * scale * stride;
-    WidenRow(from, columns, scale, first);
-    for (int k = 1; k < scale; ++k) std::copy(first, first + row_width, first + k * stride);
-  }
-  b.scale = scale;
+  const PixelSize size = {b.width, b.height};
+  PutScaledPicture(screen, PlacePicture(size, {screen.width, screen.height}), kUnusedByteSet,
+                   b.pixels[i], size);
   Attach(b, i);
 }

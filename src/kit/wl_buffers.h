@@ -21,9 +21,8 @@ struct WlBuffers {
   bool held[kWlBufferCount] = {};  // attached and not yet released: the compositor may read it
   void* mapping = nullptr;
   size_t mapping_size = 0;
-  int width = 0;  // in the buffers' own pixels: the window's size times its scale
+  int width = 0;  // in device pixels: the window's logical size times its scale
   int height = 0;
-  int scale = 1;         // the scale of the frames put in them
   bool waiting = false;  // a frame found both buffers held; the next release shows the latest
 };
 
@@ -32,13 +31,14 @@ struct WlBuffers {
 using WlBuffersError = std::string;
 
 // Both buffers, width x height XRGB8888 and all black, for frames attached to `surface`. Frames
-// put in them must all have the same scale: only the picture's place is written.
+// put in them must all be of the same size: only the picture's place is written.
 WlBuffersError WlMakeBuffers(WlBuffers& buffers, wl_shm* shm, wl_surface* surface, int width,
                              int height);
 void WlDestroyBuffers(WlBuffers& buffers);
 // Attaches an all-black frame: what maps the window before the first flip.
 void WlShowBlackFrame(WlBuffers& buffers);
-// Puts the screen in a free buffer, each of its pixels a scale x scale block from the top-left
-// corner (the buffer stays black beyond it), and commits it. With both held, the frame waits for a
-// release, which then shows the kit's latest (KitShownScreen). The caller flushes.
-void WlShowFrame(WlBuffers& buffers, const DrawScreen& screen, int scale);
+// Puts the screen in a free buffer where PlacePicture places it, each of its pixels a block of
+// the largest whole scale that fits, centred (the buffer stays black around it), and commits it.
+// With both held, the frame waits for a release, which then shows the kit's latest
+// (KitShownScreen). The caller flushes.
+void WlShowFrame(WlBuffers& buffers, const DrawScreen& screen);

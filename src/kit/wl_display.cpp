@@ -1,7 +1,8 @@
 // The Wayland connection: the registry's globals bound or handed to the pieces that use them (the
 // seat to wl_seat.cpp, outputs to wl_outputs.cpp, the idle inhibitor and activation to
-// wl_session.cpp), start-up's waits within a bound, libwayland's own messages sent to the kit's
-// log, and the one line that says why the connection ended.
+// wl_session.cpp, the fractional scale and the viewporter to wl_scale.cpp), start-up's waits within
+// a bound, libwayland's own messages sent to the kit's log, and the one line that says why the
+// connection ended.
 //
 // Needs: libwayland-client and a compositor offering wl_compositor, wl_shm and xdg_wm_base.
 // Cannot: follow globals that go away while it runs (a seat or an output unplugged keeps its
@@ -17,6 +18,7 @@
 #include <cstring>
 
 #include "kit/wl_outputs.h"
+#include "kit/wl_scale.h"
 #include "kit/wl_seat.h"
 #include "kit/wl_session.h"
 #include "xdg-decoration-unstable-v1-client.h"
@@ -24,7 +26,7 @@
 
 namespace {
 
-constexpr uint32_t kWmBaseVersion = 1;
+constexpr uint32_t kWmBaseVersion = 4;  // the toplevel's configure_bounds
 constexpr uint32_t kSeatVersion = 4;
 constexpr uint32_t kCompositorVersion = 4;  // damage in buffer pixels
 constexpr uint32_t kOutputVersion = 3;      // its scale, and release
@@ -51,7 +53,8 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
   } else if (which == wl_shm_interface.name && wl.shm == nullptr) {
     wl.shm = Bind<wl_shm>(registry, name, wl_shm_interface, 1);
   } else if (which == xdg_wm_base_interface.name && wl.wm_base == nullptr) {
-    wl.wm_base = Bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, kWmBaseVersion);
+    wl.wm_base =
+        Bind<xdg_wm_base>(registry, name, xdg_wm_base_interface, std::min(version, kWmBaseVersion));
     xdg_wm_base_add_listener(wl.wm_base, &kWmBaseListener, nullptr);
   } else if (which == zxdg_decoration_manager_v1_interface.name &&
              wl.decoration_manager == nullptr) {
@@ -64,6 +67,7 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
         Bind<wl_output>(registry, name, wl_output_interface, std::min(version, kOutputVersion)));
   } else {
     WlBindSessionGlobal(registry, name, which);
+    WlBindScaleGlobal(registry, name, which);
   }
 }
 

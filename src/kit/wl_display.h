@@ -29,7 +29,8 @@ struct WlDisplay {
 // gives up at `deadline_ns`. What it made is left for WlDisconnect, whatever the outcome.
 StartError WlConnect(WlDisplay& wl, const std::string& name, int64_t deadline_ns);
 // Releases the globals it bound, the seat's and the outputs', and closes the connection. The
-// session's globals go with the window's surface (WlReleaseSession), before it.
+// session's and the scale's globals go with the window's surface (WlReleaseSession,
+// WlReleaseScale), before it.
 void WlDisconnect(WlDisplay& wl);
 // Reads and handles what the compositor sends until `done` holds (a listener sets it), the
 // deadline passes or the connection fails; true once `done`.

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/platform.h"
+#include "kit/scale_layout.h"
 #include "kit/wl_display.h"
 
 struct libdecor;
@@ -21,12 +22,13 @@ struct WlToplevel {
   zxdg_toplevel_decoration_v1* decoration = nullptr;
   libdecor* decor = nullptr;  // non-null: libdecor draws the title bar and reads the connection
   libdecor_frame* frame = nullptr;
-  int width = 0;  // the size the compositor configured
-  int height = 0;
-  int asked_width = 0;  // what it asks for, and takes when the compositor leaves it the choice
-  int asked_height = 0;
-  int pending_width = 0;  // from the toplevel's configure, applied at the surface's
-  int pending_height = 0;
+  PixelSize
+      size;  // the window's logical size: the compositor's where it sets it, else the free one
+  PixelSize free_size;  // what it asks for, and takes when the compositor leaves it the choice
+  PixelSize bounds;     // the most the compositor says the window may take; 0: not said
+  bool sized = false;   // fullscreen, maximised or tiled: the compositor's size is the window's
+  PixelSize pending;    // from the toplevel's configure, applied at the surface's
+  bool pending_sized = false;
   bool configured = false;
   bool mapped = false;  // a frame has been attached: libdecor's redraws may commit the surface
 };
@@ -37,3 +39,6 @@ struct WlToplevel {
 StartError WlMakeToplevel(WlToplevel& top, const WlDisplay& wl, wl_surface* surface,
                           const KitSettings& settings, const std::string& title);
 void WlDestroyToplevel(WlToplevel& top);
+// The size the window takes where the compositor leaves it the choice, its least and most size
+// too; a window the compositor sizes keeps its size. Takes effect at the surface's next commit.
+void WlSetFreeSize(WlToplevel& top, PixelSize size);

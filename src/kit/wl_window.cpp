@@ -1,7 +1,10 @@
 // The native Wayland window: its pieces opened in order (the connection in wl_display.cpp, the
 // surface, its role and title bar in wl_toplevel.cpp, the frame buffers in wl_buffers.cpp) and
 // closed in reverse; the pump, which waits without waking while the compositor shows the window
-// nowhere; and presenting at the scale of the outputs the window is on (wl_outputs.cpp).
+// nowhere; and presenting at the surface's scale: the compositor's fractional one where it gives
+// one (wl_scale.cpp), else the whole scale of the outputs the window is on (wl_outputs.cpp). The
+// window takes the size of the picture at the largest whole scale up to the surface's that fits
+// the room the compositor gives it (scale_layout.cpp), in buffers of one pixel a device pixel.
 //
 // Needs: what its pieces need (libwayland-client, xdg_wm_base, wl_shm). Cannot: draw through
 // OpenGL (no libGL, libEGL or Mesa is ever loaded), nor show the draw screen other than whole.
@@ -11,14 +14,17 @@
 #include <poll.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
 
 #include "kit/cp932_utf8.h"
+#include "kit/scale_layout.h"
 #include "kit/wl_buffers.h"
 #include "kit/wl_display.h"
 #include "kit/wl_outputs.h"
+#include "kit/wl_scale.h"
 #include "kit/wl_session.h"
 #include "kit/wl_toplevel.h"
 
@@ -38,7 +44,9 @@ struct Window {
   WlToplevel top;
   WlBuffers frames;
   WlDesktopSettings desktop;
-  int scale = 1;                          // the buffer scale set on the surface
+  PixelSize picture;        // the draw screen's size
+  bool fractional = false;  // the compositor gives the surface a fractional scale (wl_scale.cpp)
+  int buffer_scale = 1;     // the buffer scale set on the surface
   wl_callback* frame_callback = nullptr;  // asked for at the last pump that had none
   int64_t frame_asked_ns = 0;
 };
@@ -58,6 +66,50 @@ void OnSurfaceLeave(void* /*data*/, wl_surface* /*surface*/, wl_output* output) 
 
 constexpr wl_surface_listener kWlSurfaceListener = {OnSurfaceEnter, OnSurfaceLeave};
 
+// The surface's scale, n / 120: the compositor's preferred one, else its outputs' whole scale.
+int SurfaceScale() {
+  return g_wl.fractional ? WlPreferredScale() : WlSurfaceScale() * kScaleDenominator;
+}
+
+// The most the window may take, in logical units: the compositor's bounds where it says them,
+// else its output's size (0 x 0, no limit, where there is no output).
+PixelSize Room(int scale) {
+  if (g_wl.top.bounds.width > 0 && g_wl.top.bounds.height > 0) return g_wl.top.bounds;
+  const PixelSize output = WlSurfaceOutputSize();
+  return {output.width * kScaleDenominator / scale, output.height * kScaleDenominator / scale};
+}
+
+// The window sized for the surface's scale and the room it has, with buffers of its size in
+// device pixels and the viewport or buffer scale that maps them one to one; why not, if the
+// buffers could not be made. All of it takes effect at the next commit.
+WlBuffersError FitWindow() {
+  const int scale = SurfaceScale();
+  const int most = std::max(1, scale / kScaleDenominator);
+  const int k = FittingScale(most, g_wl.picture, scale, Room(scale));
+  WlSetFreeSize(g_wl.top, FreeWindowSize(g_wl.picture, k, scale));
+  const PixelSize logical = g_wl.top.size;
+  const int buffer_scale = g_wl.fractional ? 1 : scale / kScaleDenominator;
+  const PixelSize device =
+      g_wl.fractional
+          ? PixelSize{DeviceLength(logical.width, scale), DeviceLength(logical.height, scale)}
+          : PixelSize{logical.width * buffer_scale, logical.height * buffer_scale};
+  if (device != PixelSize{g_wl.frames.width, g_wl.frames.height}) {
+    WlDestroyBuffers(g_wl.frames);
+    WlBuffersError failed =
+        WlMakeBuffers(g_wl.frames, g_wl.wl.shm, g_wl.surface, device.width, device.height);
+    if (!failed.empty()) {
+      WlDestroyBuffers(g_wl.frames);  // no size left behind: the next present tries again
+      return failed;
+    }
+  }
+  if (buffer_scale != g_wl.buffer_scale) {
+    wl_surface_set_buffer_scale(g_wl.surface, buffer_scale);
+    g_wl.buffer_scale = buffer_scale;
+  }
+  WlSetSurfaceSize(logical);
+  return {};
+}
+
 // Everything up to a configured window showing a black first frame; the reason if not.
 StartError OpenAll(const KitSettings& settings, const std::string& display_name) {
   const int64_t deadline = PlatformNowNs() + kAnswerTimeoutNs;
@@ -65,6 +117,8 @@ StartError OpenAll(const KitSettings& settings, const std::string& display_name)
   WlUseCursor(g_wl.wl.compositor, g_wl.wl.shm, g_wl.desktop.cursor);
   g_wl.surface = wl_compositor_create_surface(g_wl.wl.compositor);
   wl_surface_add_listener(g_wl.surface, &kWlSurfaceListener, nullptr);
+  g_wl.fractional = WlWatchFractionalScale(g_wl.surface);
+  g_wl.picture = {settings.width, settings.height};
   const std::string title = Cp932ToUtf8(settings.title_cp932);
   if (StartError why = WlMakeToplevel(g_wl.top, g_wl.wl, g_wl.surface, settings, title);
       !why.empty()) {
@@ -73,9 +127,9 @@ StartError OpenAll(const KitSettings& settings, const std::string& display_name)
   if (!WlDispatchUntil(g_wl.wl.display, g_wl.top.configured, deadline)) {
     return StartFailure(kCannotOpen, "the Wayland compositor never configured the window");
   }
-  const WlBuffersError failed =
-      WlMakeBuffers(g_wl.frames, g_wl.wl.shm, g_wl.surface, g_wl.top.width, g_wl.top.height);
-  if (!failed.empty()) return StartFailure(kNoBuffers, failed);
+  if (const WlBuffersError failed = FitWindow(); !failed.empty()) {
+    return StartFailure(kNoBuffers, failed);
+  }
   WlShowBlackFrame(g_wl.frames);
   g_wl.top.mapped = true;
   WlAskSession(g_wl.surface, g_wl.desktop.activation_token);
@@ -89,6 +143,7 @@ void DestroyAll() {
   WlDestroyToplevel(g_wl.top);
   if (g_wl.frame_callback != nullptr) wl_callback_destroy(g_wl.frame_callback);
   WlReleaseSession();
+  WlReleaseScale();
   WlDestroyBuffers(g_wl.frames);
   if (g_wl.surface != nullptr) wl_surface_destroy(g_wl.surface);
   WlDisconnect(g_wl.wl);
@@ -148,6 +203,8 @@ StartError WlOpenWindow(const KitSettings& settings, const std::string& display_
   KitLog("presenting with", g_wl.top.decor != nullptr
                                 ? "Wayland shared memory, libdecor's title bar"
                                 : "Wayland shared memory, the compositor's title bar");
+  KitLog("scaled by", g_wl.fractional ? "the compositor's fractional scale, through a viewport"
+                                      : "the outputs' whole scale");
   return {};
 }
 
@@ -180,23 +237,10 @@ void WlPumpEvents(int quit_fd) {
 // A buffer that cannot be made while the window runs leaves the last frame showing; the log says
 // why.
 void WlPresent(const DrawScreen& screen) {
-  const int scale = WlSurfaceScale();
-  const int width = g_wl.top.width * scale;
-  const int height = g_wl.top.height * scale;
-  // New buffers at a new scale too: the picture's place in them, and so their black, moves.
-  if (width != g_wl.frames.width || height != g_wl.frames.height || scale != g_wl.scale) {
-    WlDestroyBuffers(g_wl.frames);
-    const WlBuffersError failed =
-        WlMakeBuffers(g_wl.frames, g_wl.wl.shm, g_wl.surface, width, height);
-    if (!failed.empty()) {
-      KitLog(kNoBuffers, failed.c_str());
-      return;
-    }
+  if (const WlBuffersError failed = FitWindow(); !failed.empty()) {
+    KitLog(kNoBuffers, failed.c_str());
+    return;
   }
-  if (scale != g_wl.scale) {
-    wl_surface_set_buffer_scale(g_wl.surface, scale);
-    g_wl.scale = scale;
-  }
-  WlShowFrame(g_wl.frames, screen, scale);
+  WlShowFrame(g_wl.frames, screen);
   wl_display_flush(g_wl.wl.display);
 }

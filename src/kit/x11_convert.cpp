@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -55,13 +56,47 @@ void ConvertRows(const uint32_t* pixels, int width, int height, const PixelMap& 
   }
 }
 
+// A converted row of `width` pixels at the start of `row`, each made `scale` pixels wide in
+// place: from the last pixel back, so that none is overwritten before it is read.
 template <int kBytes>
-void ConvertInByteOrder(const uint32_t* pixels, int width, int height, const PixelMap& map,
-                        const PixelLayout& layout, uint8_t* out) {
+void WidenRow(uint8_t* row, int width, int scale) {
+  for (int x = width - 1; x >= 0; --x) {
+    uint8_t pixel[kBytes];
+    std::memcpy(pixel, row + static_cast<ptrdiff_t>(x) * kBytes, kBytes);
+    uint8_t* to = row + static_cast<ptrdiff_t>(x) * scale * kBytes;
+    for (int i = 0; i < scale; ++i)
+      std::memcpy(to + static_cast<ptrdiff_t>(i) * kBytes, pixel, kBytes);
+  }
+}
+
+// Scale 1 converts the rows in one pass, the common case kept as fast as before; a larger scale
+// converts each row, widens it and copies it down.
+template <int kBytes, bool kMsbFirst>
+void ConvertScaled(const uint32_t* pixels, int width, int height, int scale, const PixelMap& map,
+                   int bytes_per_line, uint8_t* out) {
+  if (scale == 1) {
+    ConvertRows<kBytes, kMsbFirst>(pixels, width, height, map, bytes_per_line, out);
+    return;
+  }
+  const auto row_bytes = static_cast<size_t>(width) * scale * kBytes;
+  for (int y = 0; y < height; ++y) {
+    uint8_t* first = out + static_cast<ptrdiff_t>(y) * scale * bytes_per_line;
+    ConvertRows<kBytes, kMsbFirst>(pixels + static_cast<ptrdiff_t>(y) * width, width, 1, map,
+                                   bytes_per_line, first);
+    WidenRow<kBytes>(first, width, scale);
+    for (int copy = 1; copy < scale; ++copy) {
+      std::memcpy(first + static_cast<ptrdiff_t>(copy) * bytes_per_line, first, row_bytes);
+    }
+  }
+}
+
+template <int kBytes>
+void ConvertInByteOrder(const uint32_t* pixels, int width, int height, int scale,
+                        const PixelMap& map, const PixelLayout& layout, uint8_t* out) {
   if (layout.msb_first) {
-    ConvertRows<kBytes, true>(pixels, width, height, map, layout.bytes_per_line, out);
+    ConvertScaled<kBytes, true>(pixels, width, height, scale, map, layout.bytes_per_line, out);
   } else {
-    ConvertRows<kBytes, false>(pixels, width, height, map, layout.bytes_per_line, out);
+    ConvertScaled<kBytes, false>(pixels, width, height, scale, map, layout.bytes_per_line, out);
   }
 }
 
@@ -130,20 +165,20 @@ bool SupportedBitsPerPixel(int bits_per_pixel) {
          bits_per_pixel == 32;
 }
 
-void ConvertPixels(const uint32_t* pixels, int width, int height, const PixelMap& map,
+void ConvertPixels(const uint32_t* pixels, int width, int height, int scale, const PixelMap& map,
                    const PixelLayout& layout, uint8_t* out) {
   switch (layout.bits_per_pixel) {
     case 8:
-      ConvertRows<1, false>(pixels, width, height, map, layout.bytes_per_line, out);
+      ConvertScaled<1, false>(pixels, width, height, scale, map, layout.bytes_per_line, out);
       break;
     case 16:
-      ConvertInByteOrder<2>(pixels, width, height, map, layout, out);
+      ConvertInByteOrder<2>(pixels, width, height, scale, map, layout, out);
       break;
     case 24:
-      ConvertInByteOrder<3>(pixels, width, height, map, layout, out);
+      ConvertInByteOrder<3>(pixels, width, height, scale, map, layout, out);
       break;
     case 32:
-      ConvertInByteOrder<4>(pixels, width, height, map, layout, out);
+      ConvertInByteOrder<4>(pixels, width, height, scale, map, layout, out);
       break;
     default:
       break;

@@ -54,7 +54,7 @@ uint32_t MapColor(const PixelMap& map, uint32_t rgb);
 
 bool SupportedBitsPerPixel(int bits_per_pixel);
 
-// Writes width x height draw-screen pixels as the layout says, row after row into `out`, which
-// holds height * bytes_per_line bytes.
-void ConvertPixels(const uint32_t* pixels, int width, int height, const PixelMap& map,
+// Writes width x height draw-screen pixels as the layout says, each a scale x scale block, row
+// after row into `out`, which holds height * scale * bytes_per_line bytes.
+void ConvertPixels(const uint32_t* pixels, int width, int height, int scale, const PixelMap& map,
                    const PixelLayout& layout, uint8_t* out);

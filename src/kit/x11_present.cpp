@@ -145,19 +145,43 @@ void DestroyImage(XImage* image) {
   XDestroyImage(image);
 }
 
+// An image header only: it tells the server's bits a pixel and row length for this depth.
+XImage* ImageHeader(Display* display, Visual* visual, int depth, PixelSize size) {
+  return XCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                      static_cast<unsigned>(size.width), static_cast<unsigned>(size.height), 32, 0);
+}
+
+// What the picture goes through at `scale`: the converted image of its size, or the scaled copy
+// of its words (none at scale 1). False if the image cannot be made.
+bool PrepareScale(X11Presenter& p, int scale) {
+  const PixelSize size = {p.picture.width * scale, p.picture.height * scale};
+  const auto pixels = static_cast<size_t>(size.width) * static_cast<size_t>(size.height);
+  if (!p.converted) {
+    p.scaled.assign(scale > 1 ? pixels : 0, 0);
+    p.scaled.shrink_to_fit();  // back at scale 1, the larger copy's memory is given back
+    return true;
+  }
+  DestroyImage(p.image);
+  p.image = ImageHeader(p.display, p.visual, p.depth, size);
+  p.image_pixels.clear();
+  if (p.image == nullptr) return false;
+  p.layout.bytes_per_line = p.image->bytes_per_line;
+  p.image_pixels.resize(static_cast<size_t>(p.image->bytes_per_line) * size.height);
+  p.image_pixels.shrink_to_fit();
+  p.image->data = reinterpret_cast<char*>(p.image_pixels.data());
+  return true;
+}
+
 }  // namespace
 
-StartError X11OpenPresenter(X11Presenter& presenter, Display* display, Window window, int width,
-                            int height) {
+StartError X11OpenPresenter(X11Presenter& presenter, Display* display, Window window,
+                            PixelSize picture) {
   presenter = {};
   XWindowAttributes attributes;
   if (XGetWindowAttributes(display, window, &attributes) == 0) {
     return NoPicture("the X server does not describe the window");
   }
-  // An image header only: it tells the server's bits a pixel and row length for this depth.
-  XImage* image =
-      XCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
-                   nullptr, static_cast<unsigned>(width), static_cast<unsigned>(height), 32, 0);
+  XImage* image = ImageHeader(display, attributes.visual, attributes.depth, picture);
   if (image == nullptr || !SupportedBitsPerPixel(image->bits_per_pixel)) {
     DestroyImage(image);
     return NoPicture(VisualName(attributes) + " has a pixel size the kit cannot draw");
@@ -188,14 +212,16 @@ StartError X11OpenPresenter(X11Presenter& presenter, Display* display, Window wi
   presenter.window = window;
   presenter.gc = gc;
   presenter.depth = attributes.depth;
-  if (TakesXrgbWords(attributes, image->bits_per_pixel)) {
-    DestroyImage(image);
-    return {};
-  }
+  presenter.visual = attributes.visual;
+  presenter.picture = picture;
+  presenter.converted = !TakesXrgbWords(attributes, image->bits_per_pixel);
   presenter.layout = {image->bits_per_pixel, image->byte_order == MSBFirst, image->bytes_per_line};
-  presenter.image_pixels.resize(static_cast<size_t>(image->bytes_per_line) * height);
-  image->data = reinterpret_cast<char*>(presenter.image_pixels.data());
-  presenter.image = image;
+  DestroyImage(image);
+  presenter.place = PlacePicture({attributes.width, attributes.height}, picture);
+  if (!PrepareScale(presenter, presenter.place.scale)) {
+    X11ClosePresenter(presenter);
+    return NoPicture("no image of the picture's size for " + VisualName(attributes));
+  }
   return {};
 }
 
@@ -209,39 +235,57 @@ void X11ClosePresenter(X11Presenter& presenter) {
 
 namespace {
 
-void PutXrgbWords(const X11Presenter& target, const DrawScreen& screen) {
+// `size` words of 0x00RRGGBB put at the picture's place.
+void PutXrgbWords(const X11Presenter& target, const uint32_t* words, PixelSize size) {
   XImage image{};
-  image.width = screen.width;
-  image.height = screen.height;
+  image.width = size.width;
+  image.height = size.height;
   image.format = ZPixmap;
   // XPutImage only reads the pixels.
-  image.data = const_cast<char*>(reinterpret_cast<const char*>(screen.pixels.data()));
+  image.data = const_cast<char*>(reinterpret_cast<const char*>(words));
   image.byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
   image.bitmap_unit = 32;
   image.bitmap_bit_order = image.byte_order;
   image.bitmap_pad = 32;
   image.depth = target.depth;
-  image.bytes_per_line = screen.width * static_cast<int>(sizeof(uint32_t));
+  image.bytes_per_line = size.width * static_cast<int>(sizeof(uint32_t));
   image.bits_per_pixel = 32;
   image.red_mask = 0xFF0000;
   image.green_mask = 0x00FF00;
   image.blue_mask = 0x0000FF;
   if (XInitImage(&image) == 0) return;
-  XPutImage(target.display, target.window, target.gc, &image, 0, 0, 0, 0,
-            static_cast<unsigned>(screen.width), static_cast<unsigned>(screen.height));
+  XPutImage(target.display, target.window, target.gc, &image, 0, 0, target.place.x, target.place.y,
+            static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
 }
 
 }  // namespace
 
+void X11PlacePicture(X11Presenter& presenter, PixelSize window) {
+  const PicturePlace place = PlacePicture(window, presenter.picture);
+  if (place == presenter.place) return;
+  if (place.scale != presenter.place.scale && !PrepareScale(presenter, place.scale)) {
+    KitLog(kNoPicture, "no image of the picture's size at its new scale");
+  }
+  presenter.place = place;
+  // What the picture covered before may now lie outside it.
+  XClearWindow(presenter.display, presenter.window);
+}
+
 void X11PutScreen(X11Presenter& presenter, const DrawScreen& screen) {
+  const int k = presenter.place.scale;
+  const PixelSize size = {screen.width * k, screen.height * k};
   XImage* image = presenter.image;
-  if (image == nullptr) {
-    PutXrgbWords(presenter, screen);
-  } else if (screen.width == image->width && screen.height == image->height) {
-    ConvertPixels(screen.pixels.data(), screen.width, screen.height, presenter.map,
+  if (!presenter.converted && k == 1) {
+    PutXrgbWords(presenter, screen.pixels.data(), size);
+  } else if (!presenter.converted) {
+    PutScaledPicture(screen, {k, 0, 0}, 0, presenter.scaled.data(), size);
+    PutXrgbWords(presenter, presenter.scaled.data(), size);
+  } else if (image != nullptr && size.width == image->width && size.height == image->height) {
+    ConvertPixels(screen.pixels.data(), screen.width, screen.height, k, presenter.map,
                   presenter.layout, presenter.image_pixels.data());
-    XPutImage(presenter.display, presenter.window, presenter.gc, image, 0, 0, 0, 0,
-              static_cast<unsigned>(image->width), static_cast<unsigned>(image->height));
+    XPutImage(presenter.display, presenter.window, presenter.gc, image, 0, 0, presenter.place.x,
+              presenter.place.y, static_cast<unsigned>(image->width),
+              static_cast<unsigned>(image->height));
   }
   XFlush(presenter.display);
 }

@@ -1,6 +1,7 @@
-// The X server asked, within a bound, whether it answers and what its default screen is, before
-// SDL connects to it without one: XOpenDisplay waits for ever on a server that takes the
-// connection and never answers (a stopped one, say).
+// The X server asked, within a bound, whether it answers and what its default screen is (with the
+// desktop's Xft.dpi and work area, for the window's scale), before SDL connects to it without
+// one: XOpenDisplay waits for ever on a server that takes the connection and never answers (a
+// stopped one, say).
 //
 // Needs: Xlib and one thread for the connection, left behind if the server never answers (the
 // failed start-up ends the process). Cannot: bound SDL's own connection, made right after; a
@@ -13,6 +14,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "kit/x11_scale.h"
 
 namespace {
 
@@ -50,6 +53,8 @@ StartError X11AskServer(const char* display_name, int64_t timeout_ns, X11Screen&
   const int number = DefaultScreen(display);
   screen.depth = DefaultDepth(display, number);
   screen.visual = XVisualIDFromVisual(DefaultVisual(display, number));
+  screen.dpi = X11ReadDpi(display);
+  screen.room = X11WorkArea(display);
   XCloseDisplay(display);
   return {};
 }

@@ -1,7 +1,8 @@
 // The X11 side of the Linux platform: one fixed-size window that SDL2 makes on the X server, its
 // events and keys turned into the kit's numbering, its picture put in place by XPutImage
 // (x11_present.cpp), as it is or converted to the window's visual; its icon (x11_icon.cpp), its
-// ICCCM name (x11_title.cpp) and its startup notification (x11_startup.cpp).
+// ICCCM name (x11_title.cpp) and its startup notification (x11_startup.cpp). The window is the
+// picture at the desktop's whole-number scale (x11_scale.cpp), resized when Xft.dpi changes.
 //
 // A steady frame asks the kernel once whether the X server sent anything; only then does SDL read
 // its connection (four reads to find it empty) and its queue is drained in batches, where
@@ -28,6 +29,7 @@
 #include "kit/x11_icon.h"
 #include "kit/x11_keys.h"
 #include "kit/x11_present.h"
+#include "kit/x11_scale.h"
 #include "kit/x11_server.h"
 #include "kit/x11_startup.h"
 #include "kit/x11_title.h"
@@ -45,6 +47,8 @@ X11Presenter g_x11;
 std::string g_display_name;  // for the line that says the server was lost
 // Keys come from the raw X events (x11_keys.cpp) where the server names its keys, else from SDL.
 bool g_raw_keys = false;
+PixelSize g_picture;  // the draw screen's size
+int g_scale = 1;      // the window's size is the picture's times this
 // When SDL's pump last ran, and whether it must run at the next frame whatever the socket says:
 // while a large image was being written, Xlib may have read events off the socket into its own
 // buffers, where a look at the socket does not see them.
@@ -93,7 +97,20 @@ SDL_Window* CreateHiddenWindow(const std::string& title, const KitSettings& sett
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, settings.windowed ? "0" : "1");
   const Uint32 flags = SDL_WINDOW_HIDDEN | (settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN);
   return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                          settings.width, settings.height, flags);
+                          g_picture.width * g_scale, g_picture.height * g_scale, flags);
+}
+
+// Xft.dpi changed: the window takes its new scale's size, centred again on the screen as it
+// opened, and shows the picture at it.
+void FollowDpi() {
+  const int scale =
+      X11WindowScale(X11ReadDpi(g_x11.display), g_picture, X11WorkArea(g_x11.display));
+  if (scale == g_scale) return;
+  g_scale = scale;
+  KitLog("scaled by", ("the new Xft.dpi's whole scale, " + std::to_string(scale)).c_str());
+  SDL_SetWindowSize(g_window, g_picture.width * scale, g_picture.height * scale);
+  SDL_SetWindowPosition(g_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  KitOnExposed();
 }
 
 // What the window manager reads before the window is mapped: its icon, its ICCCM name, and the
@@ -111,8 +128,8 @@ StartError PreparePresenting(SDL_Window* window, const KitSettings& settings) {
   if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
     return StartFailure(kNoPicture, "SDL gives no X11 handles for its window");
   }
-  return X11OpenPresenter(g_x11, info.info.x11.display, info.info.x11.window, settings.width,
-                          settings.height);
+  return X11OpenPresenter(g_x11, info.info.x11.display, info.info.x11.window,
+                          {settings.width, settings.height});
 }
 
 StartError OpenAll(const KitSettings& settings, const char* display_name,
@@ -124,12 +141,16 @@ StartError OpenAll(const KitSettings& settings, const char* display_name,
   if (StartError why = StartVideo(display_name); !why.empty()) return why;
   SDL_StopTextInput();  // key codes are all the kit reads; no input method needed
   AskForAVisualTheScreenShows(screen);
+  g_picture = {settings.width, settings.height};
+  g_scale = X11WindowScale(screen.dpi, g_picture, screen.room);
   const std::string title = Cp932ToUtf8(settings.title_cp932);
   g_window = CreateHiddenWindow(title, settings);
   if (g_window == nullptr) return StartFailure(kCannotOpen, SDL_GetError());
   if (StartError why = PreparePresenting(g_window, settings); !why.empty()) return why;
   g_raw_keys = X11ReadKeyNames(g_x11.display);
-  SDL_EventState(SDL_SYSWMEVENT, g_raw_keys ? SDL_ENABLE : SDL_DISABLE);
+  // The raw X events: the keys, where the server names them, and the root's resources.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  X11WatchResources(g_x11.display);
   if (!g_raw_keys) KitLog("keys", "the X server names no keys: SDL's scan codes");
   DescribeWindow(title, startup_id);
   return {};
@@ -142,6 +163,7 @@ void CloseAll() {
   if (g_window != nullptr) SDL_DestroyWindow(g_window);
   g_window = nullptr;
   g_raw_keys = false;
+  g_scale = 1;
   SDL_Quit();
 }
 
@@ -154,8 +176,11 @@ bool HandleWindowEvent(const SDL_WindowEvent& event) {
     case SDL_WINDOWEVENT_FOCUS_LOST:  // SDL releases keys itself too; the kit does not count on it
       KitOnFocusLost();
       break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:  // a new scale, or a window manager's maximising
+      X11PlacePicture(g_x11, {event.data1, event.data2});
+      KitOnExposed();
+      break;
     case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
     case SDL_WINDOWEVENT_RESTORED:
       KitOnExposed();
       break;
@@ -174,7 +199,11 @@ bool HandleEvent(const SDL_Event& event) {
     case SDL_WINDOWEVENT:
       return HandleWindowEvent(event.window);
     case SDL_SYSWMEVENT:  // valid until the next SDL_PeepEvents: the batch is handled first
-      X11HandleKeyEvent(event.syswm.msg->msg.x11.event);
+      if (X11ResourcesChanged(event.syswm.msg->msg.x11.event)) {
+        FollowDpi();
+      } else if (g_raw_keys) {
+        X11HandleKeyEvent(event.syswm.msg->msg.x11.event);
+      }
       break;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
@@ -244,8 +273,9 @@ StartError X11OpenWindow(const KitSettings& settings, const char* display_name,
   XSetErrorHandler(OnXError);
   SDL_ShowWindow(g_window);  // returns once the window is mapped
   if (!startup_id.empty()) X11SendStartupComplete(g_x11.display, g_x11.window, startup_id);
-  KitLog("presenting with", g_x11.image == nullptr ? "XPutImage of the draw screen"
-                                                   : "XPutImage of a converted image");
+  KitLog("presenting with",
+         g_x11.converted ? "XPutImage of a converted image" : "XPutImage of the draw screen");
+  KitLog("scaled by", ("Xft.dpi's whole scale, " + std::to_string(g_scale)).c_str());
   return {};
 }
 

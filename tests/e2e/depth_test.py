@@ -44,12 +44,8 @@ def find_visual(d, depth, visual_class, red_mask):
     return next((v for v in offered if v.visual_id == screen.root_visual), offered[0])
 
 
-# The lattice's corner pixel as each kind of case reads the picture: the first frame has come when
-# it is white.
-def corner_through_colormap(d, window):
-    return x.colors_through_colormap(d, window, 1, 1)[0]
-
-
+# The lattice's corner pixel as the screen shows it (x.corner_through_colormap reads it from the
+# window): the first frame has come when it is white.
 def corner_on_screen(d, window):
     return x.colors_on_screen(d, window, 1, 1)[0]
 
@@ -58,7 +54,7 @@ def run_case(options, name):
     screen_depth, depth, visual_class, red_mask = VISUALS[name]
     server_options = ["-cc", str(visual_class)] if depth == screen_depth else []
     with x.program_in_xvfb([options.program], screen=f"1024x768x{screen_depth}",
-                           server_options=server_options, corner=corner_through_colormap,
+                           server_options=server_options, corner=x.corner_through_colormap,
                            started=False) as run:
         d = run.d
         h.check(d.screen().root_depth == screen_depth,

@@ -181,13 +181,23 @@ def on_lattice(x, y):
     return x <= GRID_RIGHT and y <= GRID_BOTTOM and (x % GRID_PITCH == 0 or y % GRID_PITCH == 0)
 
 
-def lattice(width=WIDTH, height=HEIGHT, scale=1):
+def lattice(width=WIDTH, height=HEIGHT, scale=1, origin=(0, 0)):
     """A window's picture, width x height: the lattice with each pixel a scale x scale block from
-    its top-left corner, black beyond the draw screen."""
+    `origin` (the draw screen's top-left corner in the window), black around the draw screen."""
+    left, top = origin
+
     def pixel(x, y):
-        x, y = x // scale, y // scale
+        if x < left or y < top:
+            return BLACK
+        x, y = (x - left) // scale, (y - top) // scale
         return WHITE if x < WIDTH and y < HEIGHT and on_lattice(x, y) else BLACK
     return [pixel(x, y) for y in range(height) for x in range(width)]
+
+
+def centred(width, height, scale):
+    """Where the draw screen's top-left corner is when it is centred at `scale` in a window of
+    width x height pixels (the odd pixel right and below); at 0 along a side it does not fit."""
+    return max(0, (width - WIDTH * scale) // 2), max(0, (height - HEIGHT * scale) // 2)
 
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
@@ -265,24 +275,26 @@ def wrong_pixels(pixels, expected, width, edge=0):
 
 
 def await_lattice(capture, artifacts, name, width=WIDTH, height=HEIGHT, scale=1, edge=0,
-                  seconds=EXIT_SECONDS):
+                  seconds=EXIT_SECONDS, origin=(0, 0)):
     """Captures (`capture()`) until one is the lattice, as expect_lattice judges it, for at most
     `seconds`: a frame the program is about to show (after a resize, an expose, a rescale) is
     waited for, not slept for. The last capture is judged."""
-    expected = lattice(width, height, scale)
+    expected = lattice(width, height, scale, origin)
     deadline = time.monotonic() + seconds
     while True:
         pixels = capture()
         if not wrong_pixels(pixels, expected, width, edge) or time.monotonic() >= deadline:
-            return expect_lattice(pixels, artifacts, name, width, height, scale, edge)
+            return expect_lattice(pixels, artifacts, name, width, height, scale, edge, origin)
         time.sleep(0.05)
 
 
-def expect_lattice(pixels, artifacts, name, width=WIDTH, height=HEIGHT, scale=1, edge=0):
+def expect_lattice(pixels, artifacts, name, width=WIDTH, height=HEIGHT, scale=1, edge=0,
+                   origin=(0, 0)):
     """Fails unless the capture is the picture `lattice` gives exactly, but for its first `edge`
     rows and columns; on a mismatch it leaves the capture and a diff (red: wrong pixels, grey: the
-    lattice where right) as PNG files in `artifacts`."""
-    expected = lattice(width, height, scale)
+    lattice where right) as PNG files in `artifacts`, and says how many captured pixels are
+    neither black nor white (a picture blurred by a stretch, rather than misplaced)."""
+    expected = lattice(width, height, scale, origin)
     wrong = wrong_pixels(pixels, expected, width, edge)
     if not wrong:
         return
@@ -295,10 +307,11 @@ def expect_lattice(pixels, artifacts, name, width=WIDTH, height=HEIGHT, scale=1,
         diff[i] = 0xFF0000
     write_png(diff_path, diff, width, height)
     first = wrong[0]
+    blended = sum(1 for p in pixels if p not in (BLACK, WHITE))
     raise CaseFailure(
         f"{len(wrong)} pixels differ from the lattice, the first at "
         f"({first % width}, {first // width}): {pixels[first]:06x} instead of {expected[first]:06x}"
-        f"\n  capture: {capture_path}\n  diff:    {diff_path}")
+        f"; {blended} neither black nor white\n  capture: {capture_path}\n  diff:    {diff_path}")
 
 
 # --- frames, counted by the pump counter ---------------------------------------------------------

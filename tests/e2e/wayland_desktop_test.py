@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 # corvantis as a citizen of a Wayland desktop: the screen kept on while it shows, the theme's arrow
 # over it, the launcher's activation token used, a crisp picture at an output's scale (sway, and
-# Weston, which filters what it scales), black beyond the picture when the compositor sizes the
-# window, and no frames while the window is shown nowhere.
+# Weston, which filters what it scales) and on the denser of two outputs it is moved to, the
+# picture centred at the largest whole scale that fits when the compositor sizes the window (tiled,
+# fullscreen), and no frames while the window is shown nowhere.
 import os
+import re
 import sys
 import time
 
@@ -57,18 +59,38 @@ def activation_token(options):
             expect_request(program, "xdg_activation_v1@", f'.activate("{TOKEN}", wl_surface@')
 
 
-def scaled_on_sway(options):
-    """Output scale 2: a 1600 x 1200 buffer at buffer scale 2, the lattice in 2 x 2 blocks."""
-    # Twice the usual output, so that at scale 2 it still holds the whole window.
-    config = "output HEADLESS-1 resolution 2048x1536 scale 2\n"
-    with w.sway(options.program, config=config) as session:
-        with session.start(debugging(session)) as program:
-            w.expect_output(session, 2.0, 2048, 1536)
-            view = w.wait_for_lattice(session, program, scale=2)
-            expect_request(program, ".set_buffer_scale(2)")
-            expect_request(program, ".create_buffer(", ", 1600, 1200, 6400, ")
-            h.await_lattice(lambda: w.capture(session, *w.client_origin(view), scale=2),
-                            options.artifacts, "wayland-scale2", 2 * h.WIDTH, 2 * h.HEIGHT, 2)
+def buffer_sizes(program):
+    """The sizes of the buffers the program made so far, in order (WAYLAND_DEBUG=client)."""
+    return [tuple(int(side) for side in match) for match in
+            re.findall(r"\.create_buffer\(new id wl_buffer@\d+, \d+, (\d+), (\d+),",
+                       program.stderr())]
+
+
+# An output at scale 2 (mode, the window's logical size, its buffers, the picture's scale): twice
+# the usual output holds the window at scale 2; the usual one does not, and the window keeps to
+# scale 1 in half the logical size, one buffer pixel a device pixel.
+SCALED_SWAY = {"wayland_scaled_sway": ((2048, 1536), (800, 600), (1600, 1200), 2),
+               "wayland_scaled_sway_small": ((1024, 768), (400, 300), (800, 600), 1)}
+
+
+def scaled_on_sway(mode, window, buffer, k):
+    """Output scale 2: buffers at buffer scale 2, the lattice in k x k blocks."""
+    def case(options):
+        config = f"output {w.OUTPUT} resolution {mode[0]}x{mode[1]} scale 2\n"
+        with w.sway(options.program, config=config) as session:
+            with session.start(debugging(session)) as program:
+                w.expect_output(session, 2.0, *mode)
+                view = w.wait_for_lattice(session, program, scale=2)
+                expect_request(program, ".set_buffer_scale(2)")
+                h.wait_until(lambda: buffer_sizes(program)[-1:] == [buffer],
+                             f"{buffer[0]}x{buffer[1]} buffers", program=program)
+                print(f"buffers of {buffer[0]}x{buffer[1]}")
+                h.await_lattice(lambda: w.capture(session, *w.client_origin(view), *window,
+                                                  scale=2),
+                                options.artifacts, options.case, *buffer, k,
+                                seconds=h.START_SECONDS)
+
+    return case
 
 
 def scaled_on_weston(options):
@@ -87,25 +109,95 @@ def scaled_on_weston(options):
                             seconds=h.START_SECONDS)
 
 
+def expect_centred(session, program, view, artifacts, name, scale):
+    """The window's picture at `scale`, centred, black around it, never the wallpaper, on an
+    output at scale 1. The window is found again for each capture: sway may still be moving it
+    into place."""
+    area = view["window_rect"]
+    width, height = area["width"], area["height"]
+
+    def window_pixels():
+        origin = w.client_origin(w.wait_for_view(session, program, focused=False))
+        pixels = w.capture(session, *origin, width, height)
+        h.check(w.WALLPAPER not in pixels, "the wallpaper shows inside the window")
+        return pixels
+
+    origin = h.centred(width, height, scale)
+    h.await_lattice(window_pixels, artifacts, name, width, height, scale,
+                    seconds=h.START_SECONDS, origin=origin)
+    print(f"a {width}x{height} window, buffers of {buffer_sizes(program)[-1]}: the picture at "
+          f"scale {scale} from {origin}")
+
+
 def tiled(options):
-    """Tiled by sway, the window is the size of the output less its border: the picture at its
-    top-left corner and black beyond it, never the wallpaper."""
+    """Tiled by sway, the window is the size of the output less its border: the picture centred
+    at scale 1 and black around it, never the wallpaper."""
     rule = f'for_window [app_id="{w.APP_ID}"] floating disable\n'
     with w.sway(options.program, config=rule) as session:
-        with session.start() as program:
-            w.wait_for_lattice(session, program)
+        with session.start(debugging(session)) as program:
             view = w.wait_for_view(session, program)
             h.check(view["type"] == "con", f"sway did not tile the window: {view['type']}")
             area = view["window_rect"]
-            width, height = area["width"], area["height"]
-            h.check((width, height) != (h.WIDTH, h.HEIGHT), "sway left the window 800 x 600")
+            h.check((area["width"], area["height"]) != (h.WIDTH, h.HEIGHT),
+                    "sway left the window 800 x 600")
+            expect_centred(session, program, view, options.artifacts, "wayland-tiled", 1)
 
-            def window_pixels():
-                pixels = w.capture(session, *w.client_origin(view), width, height)
-                h.check(w.WALLPAPER not in pixels, "the wallpaper shows inside the window")
-                return pixels
 
-            h.await_lattice(window_pixels, options.artifacts, "wayland-tiled", width, height)
+# The output's mode (at scale 1) and the scale of the picture in the fullscreen window.
+FULLSCREEN = {"wayland_fullscreen": ((1024, 768), 1), "wayland_fullscreen_large": ((2048, 1536), 2)}
+
+
+def fullscreen(mode, scale):
+    """Made fullscreen by sway, the window is the output: the picture centred at the largest
+    whole scale that fits it."""
+    def case(options):
+        config = f"output {w.OUTPUT} resolution {mode[0]}x{mode[1]}\n"
+        with w.sway(options.program, config=config) as session:
+            with session.start(debugging(session)) as program:
+                w.expect_output(session, 1.0, *mode)
+                w.wait_for_lattice(session, program)
+                session.run("swaymsg", "fullscreen", "enable")
+
+                def made_fullscreen():
+                    view = w.wait_for_view(session, program)
+                    area = view["window_rect"]
+                    return view if (view.get("fullscreen_mode") == 1 and
+                                    (area["width"], area["height"]) == mode) else None
+
+                view = h.wait_until(made_fullscreen, "the window fullscreen", program=program)
+                expect_centred(session, program, view, options.artifacts, options.case, scale)
+
+    return case
+
+
+# Two outputs side by side: the first at scale 1, the second twice as dense.
+TWO_OUTPUTS = """output HEADLESS-1 position 0 0 scale 1
+output HEADLESS-2 resolution 2048x1536 position 1024 0 scale 2 bg #000080 solid_color
+"""
+
+
+def two_outputs(options):
+    """Moved from an output at scale 1 to one at scale 2, the window's picture is redrawn at
+    scale 2, exact at the second output's own pixels."""
+    with w.sway(options.program, config=TWO_OUTPUTS, outputs=2) as session:
+        with session.start(debugging(session)) as program:
+            w.expect_output(session, 1.0, 1024, 768)
+            w.expect_output(session, 2.0, 2048, 1536, name="HEADLESS-2")
+            view = w.wait_for_lattice(session, program)
+            h.check(view["on_output"] == w.OUTPUT, f"the window opened on {view['on_output']}")
+            h.await_lattice(lambda: w.capture(session, *w.client_origin(view)), options.artifacts,
+                            "wayland-output-1")
+            session.run("swaymsg", "move", "container", "to", "output", "HEADLESS-2")
+
+            def moved():
+                view = w.wait_for_view(session, program, focused=False)
+                return view if view["on_output"] == "HEADLESS-2" else None
+
+            view = h.wait_until(moved, "the window on HEADLESS-2", program=program)
+            h.await_lattice(lambda: w.capture(session, *w.client_origin(view), scale=2),
+                            options.artifacts, "wayland-output-2", 2 * h.WIDTH, 2 * h.HEIGHT, 2,
+                            seconds=h.START_SECONDS)
+            print(f"buffers of {buffer_sizes(program)[-1]} on HEADLESS-2")
 
 
 def unseen(options):
@@ -137,9 +229,10 @@ def unseen(options):
 
 
 CASES = {"wayland_idle_inhibited": idle_inhibited, "wayland_cursor": cursor,
-         "wayland_activation_token": activation_token, "wayland_scaled_sway": scaled_on_sway,
-         "wayland_scaled_weston": scaled_on_weston, "wayland_tiled": tiled,
-         "wayland_unseen": unseen}
+         "wayland_activation_token": activation_token, "wayland_scaled_weston": scaled_on_weston,
+         "wayland_tiled": tiled, "wayland_two_outputs": two_outputs, "wayland_unseen": unseen,
+         **{name: scaled_on_sway(*row) for name, row in SCALED_SWAY.items()},
+         **{name: fullscreen(*row) for name, row in FULLSCREEN.items()}}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "corvantis as a citizen of a Wayland desktop."))

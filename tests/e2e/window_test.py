@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # The real window in an Xvfb: its title (as _NET_WM_NAME and as the ICCCM WM_NAME), its icon, its
-# client size, the lattice pixel for pixel, and the lattice coming back when a window that covered
-# part of it goes away.
+# client size, the lattice pixel for pixel, the lattice coming back when a window that covered
+# part of it goes away, and the picture centred in a window made larger.
 import os
 import subprocess
 import sys
@@ -18,6 +18,7 @@ COMPARED_ICON_SIZE = 32
 # Over the lattice's lower-right corner and both bands it never draws on.
 COVER_X, COVER_Y, COVER_WIDTH, COVER_HEIGHT = 560, 480, 240, 120
 COVER_COLOR = 0xFF00FF
+LARGE_SCREEN = "2048x1536x24"
 
 
 def with_window(options, check_window, first_frame=False):
@@ -109,8 +110,34 @@ def covered(options):
     with_window(options, check, first_frame=True)
 
 
+# Sizes another client gives the window, as a window manager that maximises it or makes it
+# fullscreen would, and the scale of the picture centred in each.
+RESIZES = (((1920, 1080), 1), ((2048, 1536), 2), ((1000, 500), 1), ((h.WIDTH, h.HEIGHT), 1))
+
+
+def resized(options):
+    """Made larger than its picture, the window shows it centred at the largest whole scale that
+    fits, black around it; narrower or lower, from that side's first pixel."""
+    def check(d, window):
+        for (width, height), scale in RESIZES:
+            window.configure(x=0, y=0, width=width, height=height)
+            d.sync()
+            h.wait_until(lambda: (window.get_geometry().width, window.get_geometry().height)
+                         == (width, height), f"the window {width}x{height}")
+            origin = h.centred(width, height, scale)
+            h.await_lattice(lambda: x.capture(d, window, width=width, height=height),
+                            options.artifacts, f"resized-{width}x{height}", width, height, scale,
+                            origin=origin)
+            print(f"{width}x{height}: the picture at scale {scale} from {origin}")
+
+    with x.program_in_xvfb([options.program], screen=LARGE_SCREEN) as run:
+        check(run.d, run.window)
+        x.press_escape(run.name, run.window)
+        h.expect_clean_exit(run.program, "Escape")
+
+
 CASES = {"title": title, "wm_name": wm_name, "icon": icon, "client_size": client_size,
-         "lattice": lattice, "covered": covered}
+         "lattice": lattice, "covered": covered, "resized": resized}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "The real window in an Xvfb."))

@@ -29,8 +29,7 @@ animation=none
 startup-animation=none
 """
 WESTON_SOCKET = "wayland-corvantis"
-SWAY_ENV = {"WLR_BACKENDS": "headless", "WLR_HEADLESS_OUTPUTS": "1", "WLR_RENDERER": "pixman",
-            "WLR_LIBINPUT_NO_DEVICES": "1"}
+SWAY_ENV = {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}
 APP_ID = "corvantis"
 KEY_ESCAPE = 1  # Linux evdev codes
 KEY_ENTER, KEY_A, KEY_Z, KEY_UP, KEY_DOWN, KEY_LEFT, KEY_RIGHT = 28, 30, 44, 103, 108, 105, 106
@@ -166,20 +165,25 @@ def wallpaper_shown(session):
 
 
 @contextlib.contextmanager
-def sway(program, config="", root=None):
-    """A headless sway on a runtime directory of its own, with `config` after the suite's own
-    lines, run from the system tree `root` when given (root_prefix); yields a Session whose
-    `server` is sway's process."""
+def sway(program, config="", outputs=1, root=None, wallpaper=True):
+    """A headless sway with `outputs` outputs (HEADLESS-1, HEADLESS-2, ...) on a runtime directory
+    of its own, with `config` after the suite's own lines, run from the system tree `root` when
+    given (root_prefix); yields a Session whose `server` is sway's process, once the wallpaper
+    shows, unless `wallpaper` is False (at a fractional scale swaybg's colour comes out filtered,
+    no longer the pure one)."""
     with compositor_dirs(program) as (session, top):
         config = write_config(session, "sway.conf", SWAY_CONFIG + config)
+        env = {**SWAY_ENV, "WLR_HEADLESS_OUTPUTS": str(outputs)}
         inside = root_prefix(root, top) if root else ()
-        with serving(session, top, ["sway", "-c", config], SWAY_ENV, inside) as server:
+        with serving(session, top, ["sway", "-c", config], env, inside) as server:
             display, ipc = wait_for_socket(session.env["XDG_RUNTIME_DIR"], server)
             session.env.update(WAYLAND_DISPLAY=display, SWAYSOCK=ipc)
             session.server = server
             # swaybg paints the wallpaper after the sockets are made: a case that tells the
             # wallpaper from the window needs it there.
-            h.wait_until(lambda: wallpaper_shown(session), "sway's wallpaper", h.START_SECONDS)
+            if wallpaper:
+                h.wait_until(lambda: wallpaper_shown(session), "sway's wallpaper",
+                             h.START_SECONDS)
             yield session
 
 
@@ -258,16 +262,19 @@ def weston_lattice(session, program, scale=1):
 
 
 def views(session):
-    """Every application window in sway's tree."""
+    """Every application window in sway's tree, each with the name of the output it is on added
+    as "on_output"."""
     found = []
 
-    def walk(node):
+    def walk(node, output):
+        if node.get("type") == "output":
+            output = node["name"]
         if node.get("app_id") is not None or node.get("shell") is not None:
-            found.append(node)
+            found.append({**node, "on_output": output})
         for child in node.get("nodes", []) + node.get("floating_nodes", []):
-            walk(child)
+            walk(child, output)
 
-    walk(json.loads(session.run("swaymsg", "-r", "-t", "get_tree")))
+    walk(json.loads(session.run("swaymsg", "-r", "-t", "get_tree")), None)
     return found
 
 
@@ -281,15 +288,24 @@ def wait_for_view(session, program, seconds=h.START_SECONDS, focused=True):
                         seconds, program, pause=0.05)
 
 
-def expect_output(session, scale=1.0, width=1024, height=768):
-    """sway's output is active with this mode and scale, as the case's configuration asked."""
+def expect_output(session, scale=1.0, width=1024, height=768, name=OUTPUT):
+    """sway's output `name` is active with this mode and scale, as the case's configuration
+    asked."""
     found = [o for o in json.loads(session.run("swaymsg", "-r", "-t", "get_outputs"))
-             if o["name"] == OUTPUT and o.get("active")]
-    h.check(found, f"sway has no active output {OUTPUT}")
+             if o["name"] == name and o.get("active")]
+    h.check(found, f"sway has no active output {name}")
     mode, got_scale = found[0]["current_mode"], found[0]["scale"]
     h.check((mode["width"], mode["height"], got_scale) == (width, height, scale),
-            f"{OUTPUT} is {mode['width']}x{mode['height']} at scale {got_scale}, not "
+            f"{name} is {mode['width']}x{mode['height']} at scale {got_scale}, not "
             f"{width}x{height} at {scale}")
+
+
+def output_scale(session, name=OUTPUT):
+    """The scale sway has the output `name` at."""
+    found = [o["scale"] for o in json.loads(session.run("swaymsg", "-r", "-t", "get_outputs"))
+             if o["name"] == name]
+    h.check(found, f"sway has no output {name}")
+    return found[0]
 
 
 def workspace_shown(session, name):
@@ -318,14 +334,25 @@ def client_origin(view):
 def capture(session, x, y, width=h.WIDTH, height=h.HEIGHT, scale=1):
     """The output's pixels in the rectangle (in the compositor's logical units) as 0xRRGGBB, rows
     top to bottom (grim's PPM), at `scale` pixels a unit: an output's own at its scale."""
-    ppm = session.run("grim", "-t", "ppm", "-s", str(scale), "-g", f"{x},{y} {width}x{height}",
-                      "-", binary=True)
-    fields = ppm.split(maxsplit=4)
-    h.check(fields[0] == b"P6" and int(fields[3]) == 255, "grim gave no 8-bit PPM")
-    got_width, got_height, data = int(fields[1]), int(fields[2]), fields[4]
+    pixels, got_width, got_height = read_ppm(session.run(
+        "grim", "-t", "ppm", "-s", str(scale), "-g", f"{x},{y} {width}x{height}", "-", binary=True))
     h.check((got_width, got_height) == (width * scale, height * scale),
             f"a {got_width}x{got_height} capture")
-    return [(data[i] << 16) | (data[i + 1] << 8) | data[i + 2] for i in range(0, len(data), 3)]
+    return pixels
+
+
+def read_ppm(ppm):
+    """grim's 8-bit PPM as (0xRRGGBB pixels by rows, width, height)."""
+    fields = ppm.split(maxsplit=4)
+    h.check(fields[0] == b"P6" and int(fields[3]) == 255, "grim gave no 8-bit PPM")
+    data = fields[4]
+    pixels = [(data[i] << 16) | (data[i + 1] << 8) | data[i + 2] for i in range(0, len(data), 3)]
+    return pixels, int(fields[1]), int(fields[2])
+
+
+def output_pixels(session, name=OUTPUT):
+    """The whole output `name` at its own pixels, as grim captures it: (pixels, width, height)."""
+    return read_ppm(session.run("grim", "-t", "ppm", "-o", name, "-", binary=True))
 
 
 def wait_for_lattice(session, program, seconds=h.START_SECONDS, scale=1):
@@ -718,7 +745,17 @@ class TrixieSway:
         return self.session.start()
 
     def window(self, program):
-        view = wait_for_lattice(self.session, program)
+        """The window once a frame shows in it, at whatever scale the output is."""
+        def frame_shown():
+            view = wait_for_view(self.session, program)
+            pixels, width, _ = self.screen()
+            x, y, area_width, area_height = self.client_area(view)
+            black = [h.BLACK] * area_width
+            return any(pixels[row * width + x:row * width + x + area_width] != black
+                       for row in range(y, y + area_height))
+
+        h.wait_until(frame_shown, "a frame in the window", h.START_SECONDS, program, pause=0.1)
+        view = wait_for_view(self.session, program)  # sway may place it again after that frame
         expect_from_root(self.session, self.root, "sway")
         version = json.loads(self.session.run("swaymsg", "-r", "-t", "get_version"))
         h.check(version["human_readable"].startswith(TRIXIE_SWAY_VERSION),
@@ -730,6 +767,16 @@ class TrixieSway:
 
     def capture(self, view):
         return capture(self.session, *client_origin(view))
+
+    def screen(self):
+        return output_pixels(self.session)
+
+    def client_area(self, view):
+        """Where the window's client area is on the output, in the output's own pixels."""
+        scale = output_scale(self.session)
+        x, y = client_origin(view)
+        area = view["window_rect"]
+        return [round(value * scale) for value in (x, y, area["width"], area["height"])]
 
     def press_escape(self, view):
         self.keyboard.tap(KEY_ESCAPE)
@@ -748,11 +795,12 @@ def trixie_labwc(options):
 
 
 @contextlib.contextmanager
-def trixie_sway(options, config=""):
+def trixie_sway(options, config="", wallpaper=True):
     """sway 1.10 from the Debian 13 root, with `config` after the suite's own lines and a virtual
-    keyboard."""
+    keyboard (`wallpaper` as sway's)."""
     root = trixie_root(options)
-    with sway(options.program, config, root) as session, virtual_keyboard(session) as keyboard:
+    with sway(options.program, config, root=root, wallpaper=wallpaper) as session, \
+            virtual_keyboard(session) as keyboard:
         yield TrixieSway(session, root, keyboard)
 
 
@@ -805,8 +853,8 @@ class KWinDesktop:
 
     shown_title = KWIN_TITLE
 
-    def __init__(self, session, bus, log):
-        self.session, self.bus, self.log = session, bus, log
+    def __init__(self, session, bus, log, scale):
+        self.session, self.bus, self.log, self.scale = session, bus, log, scale
         self.scripts = 0
 
     def start(self):
@@ -885,6 +933,14 @@ class KWinDesktop:
                 f"KWin captured the client area as {got_width}x{got_height} pixels")
         return pixels
 
+    def screen(self):
+        """The whole output at its own pixels: (0xRRGGBB pixels by rows, width, height)."""
+        return kwin_screenshot(self.bus, "CaptureActiveScreen")[:3]
+
+    def client_area(self, window):
+        """Where the window's client area is on the output, in the output's own pixels."""
+        return [round(value * self.scale) for value in self.refreshed(window)["buffer"]]
+
     def press_escape(self, window):
         h.check(self.refreshed(window)["active"], "the window lost the keyboard")
         # fake_key_tap, run as the test user from copies of these modules in its work directory.
@@ -956,11 +1012,13 @@ def kwin_answers(server, bus):
 
 
 def expect_kwin_output(bus, width, height, scale):
-    """KWin's one output is width x height pixels at `scale`, as the case started it."""
+    """KWin's one output is width x height logical pixels at `scale`, as the case started it: its
+    own pixels are that times the scale."""
     _, got_width, got_height, got_scale = kwin_screenshot(bus, "CaptureActiveScreen")
-    h.check((got_width, got_height, got_scale) == (width, height, scale),
-            f"KWin's output is {got_width}x{got_height} at scale {got_scale}, not "
-            f"{width}x{height} at {scale}")
+    pixels = round(width * scale), round(height * scale)
+    h.check((got_width, got_height, got_scale) == (*pixels, scale),
+            f"KWin's output is {got_width}x{got_height} pixels at scale {got_scale}, not "
+            f"{pixels[0]}x{pixels[1]} at {scale}")
 
 
 def session_bus(session):
@@ -995,7 +1053,7 @@ def kwin(options, width=1024, height=768, scale=1):
                     h.check(os.path.exists(session.socket_path()), "KWin made no socket")
                     print(f"KWin answered {time.monotonic() - started:.2f} s after its start")
                     expect_kwin_output(bus, width, height, scale)
-                    yield KWinDesktop(session, bus, os.path.join(top, "compositor.log"))
+                    yield KWinDesktop(session, bus, os.path.join(top, "compositor.log"), scale)
                 finally:
                     bus.close()
 

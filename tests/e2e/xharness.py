@@ -173,6 +173,11 @@ def colors_on_screen(d, window, width=h.WIDTH, height=h.HEIGHT):
     return as_rgb(root.list_installed_colormaps()[0], pixels)
 
 
+def corner_through_colormap(d, window):
+    """The window's corner pixel as 0xRRGGBB, whatever its visual (colors_through_colormap)."""
+    return colors_through_colormap(d, window, 1, 1)[0]
+
+
 def corner_as_xrgb(d, window):
     corner = window.get_image(0, 0, 1, 1, X.ZPixmap, 0xFFFFFFFF).data
     return struct.unpack("<I", corner[:4])[0] & 0xFFFFFF

@@ -1,0 +1,120 @@
+#!/usr/bin/python3
+# corvantis at an output's scale on the desktops that offer fractional scales (wp_fractional_
+# scale_v1 with wp_viewporter): KDE Plasma's KWin at 1, 1.25, 1.5, 1.75 and 2, and sway 1.10 at
+# 1.5. The whole output is captured at its own pixels: in the window's place, the picture must be
+# whole k x k blocks of pure black and white, k the scale's whole part, and Escape still ends it.
+import functools
+import math
+import sys
+import time
+
+import harness as h
+import wlharness as w
+
+# The lattice's lines: vertical at x = 0, 16, ..., 640 and horizontal at y = 0, 16, ..., 592.
+VERTICAL_LINES = h.GRID_RIGHT // 16 + 1
+HORIZONTAL_LINES = h.GRID_BOTTOM // 16 + 1
+OUTPUT_WIDTH, OUTPUT_HEIGHT = 1920, 1080  # KWin's, in logical pixels
+PLACE_SLACK = 2  # output pixels
+
+
+def blended(pixels):
+    """How many pixels are neither pure black nor pure white: a picture stretched and filtered."""
+    return sum(1 for pixel in pixels if pixel not in (h.BLACK, h.WHITE))
+
+
+def area_pixels(pixels, width, x, y, area_width, area_height):
+    return [pixels[row * width + column]
+            for row in range(y, y + area_height) for column in range(x, x + area_width)]
+
+
+def white_runs(line):
+    """(start, length) of each run of white in a row or column of pixels."""
+    runs, start = [], None
+    for i, pixel in enumerate(line + [h.BLACK]):
+        if pixel == h.WHITE and start is None:
+            start = i
+        elif pixel != h.WHITE and start is not None:
+            runs.append((start, i - start))
+            start = None
+    return runs
+
+
+def expect_lines(runs, count, k, what):
+    """`count` lines, each k pixels wide, one every 16k pixels from the picture's edge."""
+    expected = [(16 * k * i, k) for i in range(count)]
+    h.check(runs == expected, f"the {what} lines are {runs[:4]}... ({len(runs)} of them), not "
+            f"{count} lines {k} wide every {16 * k}")
+
+
+def picture_in_window(desktop, window, k):
+    """The 800k x 600k picture, cut from a capture of the whole output where it lies in the
+    window's client area; fails with the count of blended pixels in the client area where no pure
+    lattice at k is in it."""
+    pixels, width, height = desktop.screen()
+    x, y, area_width, area_height = desktop.client_area(window)
+    h.check(0 <= x and 0 <= y and x + area_width <= width and y + area_height <= height,
+            f"the client area {x},{y} {area_width}x{area_height} is not all on the output")
+    # The compositor's logical place for the window, times a fractional scale, may be a pixel
+    # off the one it shows it at.
+    x, y = max(0, x - PLACE_SLACK), max(0, y - PLACE_SLACK)
+    area_width = min(width - x, area_width + 2 * PLACE_SLACK)
+    area_height = min(height - y, area_height + 2 * PLACE_SLACK)
+    area = area_pixels(pixels, width, x, y, area_width, area_height)
+    corner = w.find_lattice(area, area_width, k)
+    picture_width, picture_height = h.WIDTH * k, h.HEIGHT * k
+    h.check(corner is not None and corner[0] + picture_width <= area_width
+            and corner[1] + picture_height <= area_height,
+            f"no lattice at scale {k} in the {area_width}x{area_height} client area: "
+            f"{blended(area)} of its pixels are neither black nor white")
+    return area_pixels(area, area_width, *corner, picture_width, picture_height)
+
+
+def await_picture(desktop, window, k, seconds=h.EXIT_SECONDS):
+    """picture_in_window once a frame at k has come (the compositor may send its scale after the
+    first frame); its failure after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while True:
+        try:
+            return picture_in_window(desktop, window, k)
+        except h.CaseFailure:
+            if time.monotonic() >= deadline:
+                raise
+        time.sleep(0.1)
+
+
+def crisp_at_scale(options, desktop, k):
+    """The picture exact at k (whole blocks, pure colours, every line k pixels wide at a pitch of
+    16k), then Escape through the desktop's own input path ends it with 0."""
+    with desktop.start() as program:
+        window = desktop.window(program)
+        h.await_lattice(lambda: await_picture(desktop, window, k), options.artifacts,
+                        options.case, h.WIDTH * k, h.HEIGHT * k, k)
+        picture = await_picture(desktop, window, k)
+        expect_lines(white_runs(picture[8 * k * h.WIDTH * k:(8 * k + 1) * h.WIDTH * k]),
+                     VERTICAL_LINES, k, "vertical")
+        expect_lines(white_runs(picture[8 * k::h.WIDTH * k]), HORIZONTAL_LINES, k, "horizontal")
+        print(f"k = {k}: {VERTICAL_LINES} vertical and {HORIZONTAL_LINES} horizontal lines, "
+              f"{k} pixels wide; {blended(picture)} blended pixels")
+        desktop.press_escape(window)
+        h.expect_clean_exit(program, "Escape")
+
+
+def on_kwin(options, scale):
+    with w.kwin(options, OUTPUT_WIDTH, OUTPUT_HEIGHT, scale) as desktop:
+        crisp_at_scale(options, desktop, max(1, math.floor(scale)))
+
+
+def on_sway_trixie(options, scale):
+    config = f"output {w.OUTPUT} resolution 1920x1080 scale {scale}\n"
+    with w.trixie_sway(options, config, wallpaper=False) as desktop:
+        w.expect_output(desktop.session, scale, 1920, 1080)
+        crisp_at_scale(options, desktop, max(1, math.floor(scale)))
+
+
+CASES = {**{f"scaled_kwin_{round(scale * 100)}": functools.partial(on_kwin, scale=scale)
+            for scale in (1, 1.25, 1.5, 1.75, 2)},
+         "scaled_sway_trixie_150": functools.partial(on_sway_trixie, scale=1.5)}
+
+if __name__ == "__main__":
+    sys.exit(h.run_cases(CASES, "corvantis crisp at fractional scales."))
