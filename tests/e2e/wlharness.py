@@ -9,6 +9,7 @@ import os
 import pwd
 import re
 import shutil
+import socket
 import struct
 import subprocess
 import tempfile
@@ -89,15 +90,27 @@ def user_prefix():
     return prefix, user.pw_uid, user.pw_gid
 
 
+def accepting(path):
+    """Whether the Unix socket at `path` takes connections: a compositor makes the file before it
+    listens on it, and a client connecting in between is refused."""
+    with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as probe:
+        try:
+            probe.connect(path)
+            return True
+        except (ConnectionRefusedError, FileNotFoundError):
+            return False
+
+
 def wait_for_socket(runtime, server, seconds=h.START_SECONDS, name="sway", ipc=True):
-    """The Wayland socket's name and (with `ipc`) sway's IPC socket's path, once both are made."""
+    """The Wayland socket's name, once it takes connections, and (with `ipc`) sway's IPC socket's
+    path, once it is made."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         h.check(server.poll() is None, f"{name} exited with {server.returncode}")
         names = os.listdir(runtime)
         wayland = [n for n in names if n.startswith("wayland-") and not n.endswith(".lock")]
         ipcs = [n for n in names if n.startswith("sway-ipc.")]
-        if wayland and (ipcs or not ipc):
+        if wayland and (ipcs or not ipc) and accepting(os.path.join(runtime, wayland[0])):
             return wayland[0], os.path.join(runtime, ipcs[0]) if ipcs else None
         time.sleep(0.02)
     raise h.CaseFailure(f"{name} made no socket within {seconds} s")
