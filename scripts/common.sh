@@ -61,6 +61,9 @@ ensure_packages() {
     "${missing[@]}" >/dev/null
 }
 
+# The lint test: clang-format and clang-tidy over the C++, pyflakes over the Python.
+TEST_PACKAGES+=(clang-format clang-tidy pyflakes3)
+
 # The packaging tests: the icon generator's zlib, and the checkers of the installed files, the
 # Debian package and the Windows program's resources.
 TEST_PACKAGES+=(zlib1g-dev desktop-file-utils appstream man-db lintian python3-pefile)

@@ -80,4 +80,5 @@ def run_row(row, options):
 CASES = {f"choice_{name}": (lambda o, row=row: run_row(row, o)) for name, row in TABLE.items()}
 
 if __name__ == "__main__":
-    sys.exit(h.run_cases(CASES, "the display corvantis chooses for each environment."))
+    sys.exit(h.run_cases(CASES, "the display corvantis chooses for each environment.",
+                         seconds=40))

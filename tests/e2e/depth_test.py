@@ -145,4 +145,4 @@ CASES["depth8_default"] = depth8_default
 CASES["depth8_full_colormap"] = depth8_full_colormap
 
 if __name__ == "__main__":
-    sys.exit(h.run_cases(CASES, "The real window on each kind of X visual."))
+    sys.exit(h.run_cases(CASES, "The real window on each kind of X visual.", seconds=30))

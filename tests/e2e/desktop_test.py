@@ -63,4 +63,5 @@ CASES = {f"desktop_{desktop}_{judge.__name__}": case(desktop, judge)
          for desktop in DESKTOPS for judge in (shown, escape, close)}
 
 if __name__ == "__main__":
-    sys.exit(h.run_cases(CASES, "corvantis on the desktops users run."))
+    sys.exit(h.run_cases(CASES, "corvantis on the desktops users run.", seconds=60,
+                         needs=["trixie_root"]))

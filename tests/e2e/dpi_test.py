@@ -80,4 +80,4 @@ def scaled(screen, dpis, scales):
 
 if __name__ == "__main__":
     sys.exit(h.run_cases({name: scaled(*row) for name, row in CASES.items()},
-                         "The X11 window at Xft.dpi's whole scale."))
+                         "The X11 window at Xft.dpi's whole scale.", seconds=30))

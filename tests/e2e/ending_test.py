@@ -83,4 +83,5 @@ ACTS = {"escape": press_escape, "escape_tap": tap_escape, "other_keys": press_ot
 CASES = {case: functools.partial(in_window, act) for case, act in ACTS.items()}
 
 if __name__ == "__main__":
-    sys.exit(h.run_cases(CASES, "Ways corvantis ends, and keys that must not end it."))
+    sys.exit(h.run_cases(CASES, "Ways corvantis ends, and keys that must not end it.",
+                         seconds=30))

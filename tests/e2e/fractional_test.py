@@ -117,4 +117,5 @@ CASES = {**{f"scaled_kwin_{round(scale * 100)}": functools.partial(on_kwin, scal
          "scaled_sway_trixie_150": functools.partial(on_sway_trixie, scale=1.5)}
 
 if __name__ == "__main__":
-    sys.exit(h.run_cases(CASES, "corvantis crisp at fractional scales."))
+    sys.exit(h.run_cases(CASES, "corvantis crisp at fractional scales.", seconds=60,
+                         needs=["trixie_root"]))

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import typing
 import zlib
 
 TITLE = "Corvantis\u3000ver0.01"
@@ -557,9 +558,36 @@ def expect_memcheck_clean(status, log_path, frames):
 # --- the case runner -----------------------------------------------------------------------------
 
 
-def run_cases(cases, description):
-    """`script CASE --program PATH [options]`: runs one case within its time bound. Exit status 0
-    when it passes."""
+class Case(typing.NamedTuple):
+    """A case that ctest runs otherwise than its script's others: its own time bound, the tools
+    build's corvantis (no sanitizers: strace, valgrind and the pump counter need one), the pump
+    counter, or alone (valgrind takes a whole core)."""
+    run: typing.Callable
+    seconds: float = None
+    tools: bool = False
+    pump_counter: bool = False
+    serial: bool = False
+
+
+def listed_case(name, case, seconds, needs):
+    """One line of `--list`: the name, the time bound, the build (test or tools) and what else
+    the case needs (serial, pump_counter, key_probe, trixie_root); tests/CMakeLists.txt reads it."""
+    if not isinstance(case, Case):
+        case = Case(case)
+    flags = [*needs, *(["pump_counter"] if case.pump_counter else []),
+             *(["serial"] if case.serial else [])]
+    build = "tools" if case.tools else "test"
+    return " ".join([name, f"{case.seconds or seconds:g}", build, *flags])
+
+
+def run_cases(cases, description, seconds=30, needs=()):
+    """`script CASE --program PATH [options]`: runs one case within its time bound (`seconds`
+    unless its Case says otherwise). Exit status 0 when it passes. `script --list` prints the
+    cases for ctest, one a line (listed_case); `needs` are the options every case takes."""
+    if sys.argv[1:] == ["--list"]:
+        for name, case in cases.items():
+            print(listed_case(name, case, seconds, needs))
+        return 0
     parser = argparse.ArgumentParser(description=description)
     parser.add_argument("case", choices=sorted(cases))
     parser.add_argument("--program", required=True, help="the corvantis to drive")
@@ -568,8 +596,13 @@ def run_cases(cases, description):
     parser.add_argument("--key-probe", help="the kit's key probe program (the keyboard cases)")
     parser.add_argument("--trixie-root",
                         help="the Debian 13 root labwc and sway 1.10 run from (the desktop cases)")
-    parser.add_argument("--seconds", type=float, default=60, help="the case's time bound")
+    parser.add_argument("--seconds", type=float, help="the case's time bound")
     options = parser.parse_args()
+    case = cases[options.case]
+    if not isinstance(case, Case):
+        case = Case(case)
+    if options.seconds is None:
+        options.seconds = case.seconds or seconds
     options.program = os.path.abspath(options.program)
     if not os.access(options.program, os.X_OK):
         print(f"{options.case}: no program at {options.program}; the tools build is made by "
@@ -583,7 +616,7 @@ def run_cases(cases, description):
     signal.signal(signal.SIGALRM, out_of_time)
     signal.setitimer(signal.ITIMER_REAL, options.seconds)
     try:
-        cases[options.case](options)
+        case.run(options)
     except CaseFailure as failure:
         print(f"{options.case}: FAILED: {failure}", file=sys.stderr)
         return 1

@@ -89,15 +89,12 @@ def request_close(run):
     x.send_close_request(run.d, run.window)
     return "WM_DELETE_WINDOW while hidden"
 
-CASES = {
-    "hidden_unmapped": functools.partial(hidden_window, window_manager=False,
-                                         end=show_then_escape),
-    "hidden_minimised": functools.partial(hidden_window, window_manager=True,
-                                          end=show_then_escape),
-    "hidden_sigterm": functools.partial(hidden_window, window_manager=False, end=terminate),
-    "hidden_close_request": functools.partial(hidden_window, window_manager=True,
-                                              end=request_close),
-}
+CASES = {name: h.Case(functools.partial(hidden_window, window_manager=manager, end=end),
+                     seconds=40, tools=True, pump_counter=True)
+         for name, manager, end in (("hidden_unmapped", False, show_then_escape),
+                                    ("hidden_minimised", True, show_then_escape),
+                                    ("hidden_sigterm", False, terminate),
+                                    ("hidden_close_request", True, request_close))}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "A hidden window runs no frames and still ends as it should."))

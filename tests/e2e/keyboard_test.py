@@ -246,4 +246,5 @@ CASES.update(keys_x11_held=held_on_x11, keys_wayland_virtual=virtual_on_wayland,
              keys_wayland_held=held_on_wayland)
 
 if __name__ == "__main__":
-    sys.exit(h.run_cases(CASES, "Keyboards against keys on X11 and Wayland."))
+    sys.exit(h.run_cases(CASES, "Keyboards against keys on X11 and Wayland.", seconds=60,
+                         needs=["key_probe"]))

@@ -142,4 +142,5 @@ CASES = {
 }
 
 if __name__ == "__main__":
-    sys.exit(h.run_cases(CASES, "corvantis when its display is lost while it runs."))
+    sys.exit(h.run_cases(CASES, "corvantis when its display is lost while it runs.",
+                         seconds=40))

@@ -24,7 +24,8 @@ def memcheck(options):
     h.expect_memcheck_clean(status, log_path, frames)
 
 
-CASES = {"memcheck": memcheck}
+CASES = {"memcheck": h.Case(memcheck, seconds=180, tools=True, pump_counter=True,
+                           serial=True)}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "valgrind memcheck of a real-window run."))

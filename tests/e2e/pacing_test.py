@@ -58,7 +58,7 @@ def paced(options):
         h.expect_clean_exit(run.program, "Escape")
 
 
-CASES = {"paced": paced}
+CASES = {"paced": h.Case(paced, seconds=40, tools=True, pump_counter=True)}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "Frame pacing of a real-window run: no spinning."))

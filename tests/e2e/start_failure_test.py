@@ -116,4 +116,4 @@ CASES = {"no_display": no_display, "no_display_empty_runtime_dir": no_display_em
          "stopped_server": stopped_server, "sigterm_while_starting": sigterm_while_starting}
 
 if __name__ == "__main__":
-    sys.exit(h.run_cases(CASES, "corvantis when its kit cannot start."))
+    sys.exit(h.run_cases(CASES, "corvantis when its kit cannot start.", seconds=20))

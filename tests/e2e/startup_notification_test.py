@@ -117,4 +117,4 @@ def without_id(options):
 CASES = {"startup_notification": with_id, "startup_notification_none": without_id}
 
 if __name__ == "__main__":
-    sys.exit(h.run_cases(CASES, "Startup notification on X11."))
+    sys.exit(h.run_cases(CASES, "Startup notification on X11.", seconds=30))

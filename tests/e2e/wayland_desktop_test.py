@@ -230,9 +230,10 @@ def unseen(options):
 
 CASES = {"wayland_idle_inhibited": idle_inhibited, "wayland_cursor": cursor,
          "wayland_activation_token": activation_token, "wayland_scaled_weston": scaled_on_weston,
-         "wayland_tiled": tiled, "wayland_two_outputs": two_outputs, "wayland_unseen": unseen,
+         "wayland_tiled": tiled, "wayland_two_outputs": two_outputs,
+         "wayland_unseen": h.Case(unseen, tools=True, pump_counter=True),
          **{name: scaled_on_sway(*row) for name, row in SCALED_SWAY.items()},
          **{name: fullscreen(*row) for name, row in FULLSCREEN.items()}}
 
 if __name__ == "__main__":
-    sys.exit(h.run_cases(CASES, "corvantis as a citizen of a Wayland desktop."))
+    sys.exit(h.run_cases(CASES, "corvantis as a citizen of a Wayland desktop.", seconds=40))

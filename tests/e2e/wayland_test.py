@@ -232,11 +232,13 @@ ACTS = {"title": title, "client_area": client_area, "lattice": lattice,
         "sigterm": sigterm}
 # Named wayland_* so that the ctest names (e2e.wayland_title, ...) say which display they use.
 CASES = {f"wayland_{case}": functools.partial(in_sway, act) for case, act in ACTS.items()}
-CASES.update(wayland_writes_nothing=writes_nothing, wayland_absent_compositor=absent_compositor,
+CASES.update(wayland_writes_nothing=h.Case(writes_nothing, seconds=60, tools=True),
+             wayland_absent_compositor=absent_compositor,
              wayland_libdecor=libdecor, wayland_bare_compositor=bare_compositor,
              wayland_close_at_start=close_at_start, wayland_file_size_limit=file_size_limit,
              wayland_silent_compositor=silent_compositor,
-             wayland_memcheck=memcheck)
+             wayland_memcheck=h.Case(memcheck, seconds=120, tools=True, pump_counter=True,
+                                     serial=True))
 
 if __name__ == "__main__":
-    sys.exit(h.run_cases(CASES, "corvantis on Wayland with no X server."))
+    sys.exit(h.run_cases(CASES, "corvantis on Wayland with no X server.", seconds=40))

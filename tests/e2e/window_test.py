@@ -140,4 +140,4 @@ CASES = {"title": title, "wm_name": wm_name, "icon": icon, "client_size": client
          "lattice": lattice, "covered": covered, "resized": resized}
 
 if __name__ == "__main__":
-    sys.exit(h.run_cases(CASES, "The real window in an Xvfb."))
+    sys.exit(h.run_cases(CASES, "The real window in an Xvfb.", seconds=30))

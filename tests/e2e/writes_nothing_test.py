@@ -25,7 +25,7 @@ def writes_nothing(options):
         h.expect_nothing_written(trace_path, fresh)
 
 
-CASES = {"writes_nothing": writes_nothing}
+CASES = {"writes_nothing": h.Case(writes_nothing, seconds=60, tools=True)}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "corvantis writes no file."))
