@@ -5,21 +5,13 @@
 import sys
 
 import harness as h
-import wlharness as w
-import xharness as x
+from desktops import kwin_wayland, kwin_x11, labwc, mutter, sway_trixie, xfwm4
 
 # Each desktop is a context manager, given the case's options, that starts the desktop and yields
-# an object with:
-#   start()              the program started on the desktop (an h.Program)
-#   window(program)      the program's window once the desktop shows it (whatever the desktop
-#                        names a window by)
-#   title(window)        the window's title as the desktop shows it
-#   shown_title          what that title must be on this desktop
-#   capture(window)      the window's client area, 800 x 600 pixels at 1:1 (0xRRGGBB, by rows)
-#   press_escape(window) the Escape key through the desktop's own input path
-#   close(window)        the desktop's own close of the window
-DESKTOPS = {"kwin_wayland": w.kwin, "mutter": w.mutter, "labwc": w.trixie_labwc,
-            "sway_trixie": w.trixie_sway, "kwin_x11": x.kwin_x11, "xfwm4": x.xfwm4}
+# a desktops.Desktop.
+DESKTOPS = {"kwin_wayland": kwin_wayland.kwin, "mutter": mutter.mutter,
+            "labwc": labwc.trixie_labwc, "sway_trixie": sway_trixie.trixie_sway,
+            "kwin_x11": kwin_x11.kwin_x11, "xfwm4": xfwm4.xfwm4}
 
 
 def shown(desktop, options, name):

@@ -10,6 +10,7 @@ import time
 
 import harness as h
 import wlharness as w
+from desktops import kwin_wayland, sway_trixie
 
 # The lattice's lines: vertical at x = 0, 16, ..., 640 and horizontal at y = 0, 16, ..., 592.
 VERTICAL_LINES = h.GRID_RIGHT // 16 + 1
@@ -101,13 +102,13 @@ def crisp_at_scale(options, desktop, k):
 
 
 def on_kwin(options, scale):
-    with w.kwin(options, OUTPUT_WIDTH, OUTPUT_HEIGHT, scale) as desktop:
+    with kwin_wayland.kwin(options, OUTPUT_WIDTH, OUTPUT_HEIGHT, scale) as desktop:
         crisp_at_scale(options, desktop, max(1, math.floor(scale)))
 
 
 def on_sway_trixie(options, scale):
     config = f"output {w.OUTPUT} resolution 1920x1080 scale {scale}\n"
-    with w.trixie_sway(options, config, wallpaper=False) as desktop:
+    with sway_trixie.trixie_sway(options, config, wallpaper=False) as desktop:
         w.expect_output(desktop.session, scale, 1920, 1080)
         crisp_at_scale(options, desktop, max(1, math.floor(scale)))
 
