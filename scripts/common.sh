@@ -8,6 +8,9 @@ BUILD_PACKAGES+=(libwayland-dev wayland-protocols libdecor-0-dev)
 BUILD_PACKAGES+=(libxkbcommon-dev)
 # What draws the title bar where the Wayland compositor does not (GNOME): libdecor's plugin.
 RUN_PACKAGES=(libdecor-0-plugin-1-cairo)
+# What the Debian 13 root adds to build the program, its unit tests and its test tools there with
+# GCC 14 and clang 19, with Debian's packaging flags (dpkg-buildflags), as a packager would.
+TRIXIE_BUILD_PACKAGES=(build-essential clang dpkg-dev googletest libgtest-dev libgmock-dev xkb-data)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
 # The end-to-end suite, valgrind and the raster fuzzer (libFuzzer's runtime is only recommended by
 # clang, so it is named here).
@@ -94,3 +97,11 @@ ensure_i386_architecture() {
 # Whether this machine runs 32-bit x86 Linux programs (some virtual machines' kernels do not),
 # which Wine needs to run a 32-bit Windows program: the 32-bit dynamic loader runs and prints.
 can_run_i386() { /lib/ld-linux.so.2 --version 2>/dev/null | grep -q 'ld.so'; }
+
+# Configures and builds a preset as Debian's packaging builds: with the flags dpkg-buildflags gives
+# (dpkg-dev), in CFLAGS, CXXFLAGS and LDFLAGS.
+packager_build() {
+  CFLAGS=$(dpkg-buildflags --get CFLAGS) CXXFLAGS=$(dpkg-buildflags --get CXXFLAGS) \
+    LDFLAGS=$(dpkg-buildflags --get LDFLAGS) cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j "$(nproc)"
+}

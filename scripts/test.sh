@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-test/, the clang tools into build-tools/ and both packages
-# (scripts/package.sh), and runs every test. The tests start their own Xvfb and headless sway (as
-# corvantis-test when run as root).
+# UndefinedBehaviorSanitizer into build-test/, the clang tools into build-tools/, a packager's
+# Release build into build-release/, both packages (scripts/package.sh) and, in a Debian 13 root,
+# the same program with GCC 14 and clang 19, and runs every test. The tests start their own Xvfb
+# and headless sway (as corvantis-test when run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -13,14 +14,21 @@ cmake --build --preset test -j "$(nproc)"
 # With clang: the raster fuzzer, valgrind's pump counter and a corvantis without sanitizers.
 cmake --preset tools >/dev/null
 cmake --build --preset tools -j "$(nproc)"
+# A packager's build, Release with the tests and Debian's flags, which must build warning-free.
+ensure_packages "${PACKAGE_PACKAGES[@]}"
+packager_build release
 # Both packages, which the packaging tests check: the Debian package here, the zip with the
 # Windows tests.
 bash scripts/package.sh
-# The Debian 13 root that the labwc and sway 1.10 cases run their compositors from, made once per
-# build tree.
+# The Debian 13 root, made once per build tree: the labwc and sway 1.10 cases run their
+# compositors from it, and the program is built in it with GCC 14 (the trixie preset, which the
+# e2e.d13.* cases run there) and, as a packager would, with clang 19.
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 "${as_root[@]}" bash tests/trixie/make_root.sh build-test/trixie
+"${as_root[@]}" bash tests/trixie/in_root.sh build-test/trixie/root bash -c \
+  'source scripts/common.sh && cmake --preset trixie >/dev/null &&
+   cmake --build --preset trixie -j "$(nproc)" && packager_build trixie-clang'
 ctest --preset test
 
 # The 32-bit Windows program and its tests under the 32-bit Wine: directly where this machine runs

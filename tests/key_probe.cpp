@@ -14,7 +14,12 @@ constexpr int kKeyCodes = 256;
 std::string KeysDown() {
   std::string line = "keys";
   for (int code = 1; code < kKeyCodes; ++code) {
-    if (CheckKeyDown(code) != 0) line += " " + std::to_string(code);
+    // Appended piece by piece: GCC 12 at -O3 takes `" " + std::to_string(code)` for an
+    // overlapping copy (a false -Wrestrict in std::string::insert).
+    if (CheckKeyDown(code) != 0) {
+      line += ' ';
+      line += std::to_string(code);
+    }
   }
   return line;
 }

@@ -72,7 +72,11 @@ void OnRelease(void* data, wl_buffer* released) {
   if (const DrawScreen* latest = KitShownScreen()) WlShowFrame(b, *latest);
 }
 
-constexpr wl_buffer_listener kBufferListener = {OnRelease};
+constexpr wl_buffer_listener kBufferListener = [] {
+  wl_buffer_listener listener{};
+  listener.release = OnRelease;
+  return listener;
+}();
 
 }  // namespace
 

@@ -35,7 +35,11 @@ void OnPing(void* /*data*/, xdg_wm_base* wm_base, uint32_t serial) {
   xdg_wm_base_pong(wm_base, serial);
 }
 
-constexpr xdg_wm_base_listener kWmBaseListener = {OnPing};
+constexpr xdg_wm_base_listener kWmBaseListener = [] {
+  xdg_wm_base_listener listener{};
+  listener.ping = OnPing;
+  return listener;
+}();
 
 template <typename Object>
 Object* Bind(wl_registry* registry, uint32_t name, const wl_interface& interface,
@@ -73,14 +77,23 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
 
 void OnGlobalRemove(void* /*data*/, wl_registry* /*registry*/, uint32_t /*name*/) {}
 
-constexpr wl_registry_listener kRegistryListener = {OnGlobal, OnGlobalRemove};
+constexpr wl_registry_listener kRegistryListener = [] {
+  wl_registry_listener listener{};
+  listener.global = OnGlobal;
+  listener.global_remove = OnGlobalRemove;
+  return listener;
+}();
 
 void OnSyncDone(void* data, wl_callback* callback, uint32_t /*time*/) {
   *static_cast<bool*>(data) = true;
   wl_callback_destroy(callback);
 }
 
-constexpr wl_callback_listener kSyncListener = {OnSyncDone};
+constexpr wl_callback_listener kSyncListener = [] {
+  wl_callback_listener listener{};
+  listener.done = OnSyncDone;
+  return listener;
+}();
 
 // libwayland's own messages (a protocol error, say) go to the kit's log, so that a failed start
 // still prints only the kit's one line.

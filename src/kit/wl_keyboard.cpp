@@ -101,8 +101,16 @@ void OnModifiers(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/,
 
 void OnRepeatInfo(void* /*data*/, wl_keyboard* /*keyboard*/, int32_t /*rate*/, int32_t /*delay*/) {}
 
-constexpr wl_keyboard_listener kKeyboardListener = {OnKeymap, OnEnter,     OnLeave,
-                                                    OnKey,    OnModifiers, OnRepeatInfo};
+constexpr wl_keyboard_listener kKeyboardListener = [] {
+  wl_keyboard_listener listener{};
+  listener.keymap = OnKeymap;
+  listener.enter = OnEnter;
+  listener.leave = OnLeave;
+  listener.key = OnKey;
+  listener.modifiers = OnModifiers;
+  listener.repeat_info = OnRepeatInfo;
+  return listener;
+}();
 
 }  // namespace
 

@@ -58,9 +58,15 @@ void OnScale(void* /*data*/, wl_output* output, int32_t factor) {
   KitOnExposed();  // the window redraws at the new scale, if it is on this output
 }
 
-// Bound at version 3 at most: the later events are never sent.
-constexpr wl_output_listener kOutputListener = {OnGeometry, OnMode,  OnDone,
-                                                OnScale,    nullptr, nullptr};
+// Bound at version 3 at most: the later events (name, description) are never sent.
+constexpr wl_output_listener kOutputListener = [] {
+  wl_output_listener listener{};
+  listener.geometry = OnGeometry;
+  listener.mode = OnMode;
+  listener.done = OnDone;
+  listener.scale = OnScale;
+  return listener;
+}();
 
 }  // namespace
 

@@ -76,9 +76,17 @@ void OnButton(void* /*data*/, wl_pointer* /*pointer*/, uint32_t /*serial*/, uint
 void OnAxis(void* /*data*/, wl_pointer* /*pointer*/, uint32_t /*time*/, uint32_t /*axis*/,
             wl_fixed_t /*value*/) {}
 
-// The seat is bound at version 4 at most: the events of version 5 and later are never sent.
-constexpr wl_pointer_listener kPointerListener = {OnEnter, OnLeave, OnMotion, OnButton, OnAxis,
-                                                  nullptr, nullptr, nullptr,  nullptr,  nullptr};
+// The seat is bound at version 4 at most: the events of version 5 and later, which each
+// libwayland release may add to, are never sent. Filled by name, whatever the header holds.
+constexpr wl_pointer_listener kPointerListener = [] {
+  wl_pointer_listener listener{};
+  listener.enter = OnEnter;
+  listener.leave = OnLeave;
+  listener.motion = OnMotion;
+  listener.button = OnButton;
+  listener.axis = OnAxis;
+  return listener;
+}();
 
 }  // namespace
 

@@ -36,7 +36,11 @@ void OnPreferredScale(void* /*data*/, wp_fractional_scale_v1* /*scale*/, uint32_
   KitOnExposed();  // the window redraws at the new scale
 }
 
-constexpr wp_fractional_scale_v1_listener kScaleListener = {OnPreferredScale};
+constexpr wp_fractional_scale_v1_listener kScaleListener = [] {
+  wp_fractional_scale_v1_listener listener{};
+  listener.preferred_scale = OnPreferredScale;
+  return listener;
+}();
 
 }  // namespace
 

@@ -36,7 +36,12 @@ void OnCapabilities(void* /*data*/, wl_seat* seat, uint32_t capabilities) {
 
 void OnName(void* /*data*/, wl_seat* /*seat*/, const char* /*name*/) {}
 
-constexpr wl_seat_listener kSeatListener = {OnCapabilities, OnName};
+constexpr wl_seat_listener kSeatListener = [] {
+  wl_seat_listener listener{};
+  listener.capabilities = OnCapabilities;
+  listener.name = OnName;
+  return listener;
+}();
 
 void ReleaseSeatObject(wl_seat* seat) {
   if (wl_seat_get_version(seat) >= WL_SEAT_RELEASE_SINCE_VERSION) {

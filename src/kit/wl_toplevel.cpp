@@ -66,7 +66,11 @@ void OnSurfaceConfigure(void* data, xdg_surface* surface, uint32_t serial) {
   top.configured = true;
 }
 
-constexpr xdg_surface_listener kSurfaceListener = {OnSurfaceConfigure};
+constexpr xdg_surface_listener kSurfaceListener = [] {
+  xdg_surface_listener listener{};
+  listener.configure = OnSurfaceConfigure;
+  return listener;
+}();
 
 void OnToplevelConfigure(void* data, xdg_toplevel* /*toplevel*/, int32_t width, int32_t height,
                          wl_array* states) {
@@ -85,8 +89,13 @@ void OnConfigureBounds(void* data, xdg_toplevel* /*toplevel*/, int32_t width, in
 }
 
 // Bound at version 4 at most: wm_capabilities (version 5) is never sent.
-constexpr xdg_toplevel_listener kToplevelListener = {OnToplevelConfigure, OnToplevelClose,
-                                                     OnConfigureBounds, nullptr};
+constexpr xdg_toplevel_listener kToplevelListener = [] {
+  xdg_toplevel_listener listener{};
+  listener.configure = OnToplevelConfigure;
+  listener.close = OnToplevelClose;
+  listener.configure_bounds = OnConfigureBounds;
+  return listener;
+}();
 
 void LimitShellSize(const WlToplevel& top) {
   const PixelSize size = top.free_size;
@@ -117,8 +126,12 @@ void OnDecorError(libdecor* /*context*/, libdecor_error /*error*/, const char* m
   KitLog("libdecor", message);
 }
 
-libdecor_interface g_decor_listener = {OnDecorError, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                       nullptr,      nullptr, nullptr, nullptr, nullptr};
+// libdecor keeps room for more members at the end of its interfaces; those left empty are unused.
+libdecor_interface g_decor_listener = [] {
+  libdecor_interface listener{};
+  listener.error = OnDecorError;
+  return listener;
+}();
 
 constexpr int kSizedStates = LIBDECOR_WINDOW_STATE_MAXIMIZED | LIBDECOR_WINDOW_STATE_FULLSCREEN |
                              LIBDECOR_WINDOW_STATE_TILED_LEFT | LIBDECOR_WINDOW_STATE_TILED_RIGHT |
@@ -156,11 +169,14 @@ void OnFrameCommit(libdecor_frame* /*frame*/, void* data) { wl_surface_commit(Of
 
 void OnFrameDismissPopup(libdecor_frame* /*frame*/, const char* /*seat*/, void* /*data*/) {}
 
-libdecor_frame_interface g_frame_listener = {
-    OnFrameConfigure, OnFrameClose, OnFrameCommit, OnFrameDismissPopup,
-    nullptr,          nullptr,      nullptr,       nullptr,
-    nullptr,          nullptr,      nullptr,       nullptr,
-    nullptr,          nullptr};
+libdecor_frame_interface g_frame_listener = [] {
+  libdecor_frame_interface listener{};
+  listener.configure = OnFrameConfigure;
+  listener.close = OnFrameClose;
+  listener.commit = OnFrameCommit;
+  listener.dismiss_popup = OnFrameDismissPopup;
+  return listener;
+}();
 
 bool MakeDecoratedFrame(WlToplevel& top, const WlDisplay& wl, const KitSettings& settings,
                         const std::string& title) {

@@ -64,7 +64,14 @@ void OnSurfaceLeave(void* /*data*/, wl_surface* /*surface*/, wl_output* output) 
   KitOnExposed();
 }
 
-constexpr wl_surface_listener kWlSurfaceListener = {OnSurfaceEnter, OnSurfaceLeave};
+// Filled by name: libwayland 1.22 adds the preferred buffer scale and transform (version 6),
+// which a compositor bound at version 4 never sends.
+constexpr wl_surface_listener kWlSurfaceListener = [] {
+  wl_surface_listener listener{};
+  listener.enter = OnSurfaceEnter;
+  listener.leave = OnSurfaceLeave;
+  return listener;
+}();
 
 // The surface's scale, n / 120: the compositor's preferred one, else its outputs' whole scale.
 int SurfaceScale() {
@@ -166,7 +173,11 @@ void OnFrameDone(void* /*data*/, wl_callback* callback, uint32_t /*time*/) {
   g_wl.frame_callback = nullptr;
 }
 
-constexpr wl_callback_listener kFrameListener = {OnFrameDone};
+constexpr wl_callback_listener kFrameListener = [] {
+  wl_callback_listener listener{};
+  listener.done = OnFrameDone;
+  return listener;
+}();
 
 // A commit with only a frame callback: the compositor answers it when it next draws the window,
 // which it does only while the window is seen.

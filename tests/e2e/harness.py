@@ -49,16 +49,52 @@ def stop(process, seconds=5):
     return process.returncode
 
 
+# The system tree the programs under test run in (--root), or None for this machine's own.
+PROGRAM_ROOT = None
+IN_ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "trixie", "in_root.sh")
+
+
+def in_program_root(command):
+    """`command` as it runs in the programs' system tree: on that tree's libraries, in the same
+    process (in_root.sh execs it), so its pid, signals and exit status are the command's own."""
+    return [IN_ROOT, PROGRAM_ROOT, *command] if PROGRAM_ROOT else list(command)
+
+
+def expect_in_program_root(process):
+    """The process, once in_root.sh has exec'd it, runs with the programs' system tree as its
+    root. One that ended first has nothing left to look at: a launcher that failed shows in its
+    status, which is never the program's."""
+    tree = os.stat(PROGRAM_ROOT)
+    deadline = time.monotonic() + START_SECONDS
+    while process.poll() is None:
+        try:
+            seen = os.stat(f"/proc/{process.pid}/root")
+        except OSError:
+            seen = None
+        if seen and (seen.st_dev, seen.st_ino) == (tree.st_dev, tree.st_ino):
+            return
+        check(time.monotonic() < deadline, f"not running in {PROGRAM_ROOT} within "
+              f"{START_SECONDS} s")
+        time.sleep(0.005)
+
+
 class Program:
     """corvantis, running, with its output kept in files."""
 
     def __init__(self, command, env, cwd=None):
+        command = in_program_root(command)
         self.output = tempfile.TemporaryDirectory(prefix="corvantis-e2e-")
         self.stdout_path = os.path.join(self.output.name, "stdout")
         self.stderr_path = os.path.join(self.output.name, "stderr")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.process = subprocess.Popen(command, env=env, cwd=cwd, stdout=out, stderr=err)
         self.started = time.monotonic()
+        if PROGRAM_ROOT:
+            try:
+                expect_in_program_root(self.process)
+            except CaseFailure:
+                self.close()
+                raise
 
     def wait_exit(self, seconds=EXIT_SECONDS, pause=None):
         """The exit status, within `seconds`. With `pause`, asked for every `pause` seconds: the
@@ -558,6 +594,14 @@ def expect_memcheck_clean(status, log_path, frames):
 # --- the case runner -----------------------------------------------------------------------------
 
 
+def program_on_host(path):
+    """Where this machine sees a program of the programs' system tree: a path the tree holds
+    apart from the tree itself (a package installed in it) is seen under the tree."""
+    if PROGRAM_ROOT and not os.path.exists(path):
+        return os.path.join(PROGRAM_ROOT, path.lstrip("/"))
+    return path
+
+
 class Case(typing.NamedTuple):
     """A case that ctest runs otherwise than its script's others: its own time bound, the tools
     build's corvantis (no sanitizers: strace, valgrind and the pump counter need one), the pump
@@ -596,15 +640,19 @@ def run_cases(cases, description, seconds=30, needs=()):
     parser.add_argument("--key-probe", help="the kit's key probe program (the keyboard cases)")
     parser.add_argument("--trixie-root",
                         help="the Debian 13 root labwc and sway 1.10 run from (the desktop cases)")
+    parser.add_argument("--root", help="a system tree (the Debian 13 root) that the program and "
+                        "the key probe run in, on its libraries rather than this machine's")
     parser.add_argument("--seconds", type=float, help="the case's time bound")
     options = parser.parse_args()
+    global PROGRAM_ROOT
+    PROGRAM_ROOT = options.root and os.path.abspath(options.root)
     case = cases[options.case]
     if not isinstance(case, Case):
         case = Case(case)
     if options.seconds is None:
         options.seconds = case.seconds or seconds
     options.program = os.path.abspath(options.program)
-    if not os.access(options.program, os.X_OK):
+    if not os.access(program_on_host(options.program), os.X_OK):
         print(f"{options.case}: no program at {options.program}; the tools build is made by "
               "`cmake --preset tools && cmake --build --preset tools`", file=sys.stderr)
         return 1
