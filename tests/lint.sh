@@ -37,4 +37,5 @@ if [ ${#failed[@]} -gt 0 ]; then
   echo "lint: findings from ${failed[*]}"
   exit 1
 fi
-echo "lint: ${#cxx[@]} C++ files formatted, ${#kit[@]} kit sources tidy, ${#python[@]} Python files clean"
+echo "lint: ${#cxx[@]} C++ files formatted, ${#kit[@]} kit sources tidy," \
+  "${#python[@]} Python files clean"
