@@ -2,7 +2,8 @@
 # of its own (no X server), run with the program as an unprivileged user when the tests run as root
 # (sway refuses root), the window found with swaymsg, captured with grim or weston-screenshooter,
 # typed at through a virtual keyboard that sends Linux evdev key codes, and fake compositors
-# (wlwire.py speaks the protocol). harness.py holds what every window system shares.
+# (wlwire.py speaks the protocol). harness.py holds what every window system shares; the desktops
+# (KWin, mutter, labwc and sway 1.10 from the Debian 13 root) are in desktops/, on these pieces.
 import contextlib
 import json
 import os

@@ -1,7 +1,9 @@
 # The X server side of the end-to-end suite: an Xvfb of the case's own (xvfb.py) with the program
 # started on it, the program's environment there, its window found and captured at any depth, its
 # title and icons, and keys and a close request sent to it. harness.py holds what every window
-# system shares. Runs under Debian's /usr/bin/python3, which has python3-xlib.
+# system shares; the window managers of the desktop cases (KWin, xfwm4) are in desktops/, and
+# openbox, which the minimising cases run, is here. Runs under Debian's /usr/bin/python3, which
+# has python3-xlib.
 import contextlib
 import os
 import random
