@@ -12,6 +12,7 @@ from desktops import kwin_wayland, kwin_x11, labwc, mutter, sway_trixie, xfwm4
 DESKTOPS = {"kwin_wayland": kwin_wayland.kwin, "mutter": mutter.mutter,
             "labwc": labwc.trixie_labwc, "sway_trixie": sway_trixie.trixie_sway,
             "kwin_x11": kwin_x11.kwin_x11, "xfwm4": xfwm4.xfwm4}
+FROM_TRIXIE_ROOT = ("labwc", "sway_trixie")
 
 
 def shown(desktop, options, name):
@@ -48,12 +49,11 @@ def case(desktop_name, judge):
         with DESKTOPS[desktop_name](options) as desktop:
             judge(desktop, options, f"desktop-{desktop_name}-{judge.__name__}")
 
-    return run
+    return h.Case(run, needs=("trixie_root",) if desktop_name in FROM_TRIXIE_ROOT else ())
 
 
 CASES = {f"desktop_{desktop}_{judge.__name__}": case(desktop, judge)
          for desktop in DESKTOPS for judge in (shown, escape, close)}
 
 if __name__ == "__main__":
-    sys.exit(h.run_cases(CASES, "corvantis on the desktops users run.", seconds=60,
-                         needs=["trixie_root"]))
+    sys.exit(h.run_cases(CASES, "corvantis on the desktops users run.", seconds=60))

@@ -115,8 +115,8 @@ def on_sway_trixie(options, scale):
 
 CASES = {**{f"scaled_kwin_{round(scale * 100)}": functools.partial(on_kwin, scale=scale)
             for scale in (1, 1.25, 1.5, 1.75, 2)},
-         "scaled_sway_trixie_150": functools.partial(on_sway_trixie, scale=1.5)}
+         "scaled_sway_trixie_150": h.Case(functools.partial(on_sway_trixie, scale=1.5),
+                                          needs=("trixie_root",))}
 
 if __name__ == "__main__":
-    sys.exit(h.run_cases(CASES, "corvantis crisp at fractional scales.", seconds=60,
-                         needs=["trixie_root"]))
+    sys.exit(h.run_cases(CASES, "corvantis crisp at fractional scales.", seconds=60))

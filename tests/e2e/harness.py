@@ -605,12 +605,14 @@ def program_on_host(path):
 class Case(typing.NamedTuple):
     """A case that ctest runs otherwise than its script's others: its own time bound, the tools
     build's corvantis (no sanitizers: strace, valgrind and the pump counter need one), the pump
-    counter, or alone (valgrind takes a whole core)."""
+    counter, alone (valgrind takes a whole core), or other options (`needs`: key_probe,
+    trixie_root)."""
     run: typing.Callable
     seconds: float = None
     tools: bool = False
     pump_counter: bool = False
     serial: bool = False
+    needs: tuple = ()
 
 
 def listed_case(name, case, seconds, needs):
@@ -618,7 +620,7 @@ def listed_case(name, case, seconds, needs):
     the case needs (serial, pump_counter, key_probe, trixie_root); tests/CMakeLists.txt reads it."""
     if not isinstance(case, Case):
         case = Case(case)
-    flags = [*needs, *(["pump_counter"] if case.pump_counter else []),
+    flags = [*needs, *case.needs, *(["pump_counter"] if case.pump_counter else []),
              *(["serial"] if case.serial else [])]
     build = "tools" if case.tools else "test"
     return " ".join([name, f"{case.seconds or seconds:g}", build, *flags])
