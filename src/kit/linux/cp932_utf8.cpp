@@ -1,5 +1,5 @@
 // Code page 932 text to UTF-8, which the Linux window systems take for a window's title.
-#include "kit/cp932_utf8.h"
+#include "kit/linux/cp932_utf8.h"
 
 #include <iconv.h>
 

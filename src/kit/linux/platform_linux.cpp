@@ -32,9 +32,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/linux/wayland/wl_window.h"
+#include "kit/linux/x11/x11_window.h"
 #include "kit/platform.h"
-#include "kit/wl_window.h"
-#include "kit/x11_window.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The draw screen's whole-number scale and place in a window, and a free window's size
 // (scale_layout.h). A draw-screen pixel is only ever a whole block of device pixels: a fractional
 // stretch would blur the lattice's one-pixel lines.
-#include "kit/scale_layout.h"
+#include "kit/linux/scale_layout.h"
 
 #include <algorithm>
 #include <cstddef>

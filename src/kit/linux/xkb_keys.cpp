@@ -5,7 +5,7 @@
 //
 // Needs: nothing but the keysym numbers, which X11 and xkbcommon share. Cannot: read a keymap;
 // the X11 and Wayland keyboards hand it the name and symbol of each key.
-#include "kit/xkb_keys.h"
+#include "kit/linux/xkb_keys.h"
 
 #include <xkbcommon/xkbcommon-keysyms.h>
 

@@ -19,12 +19,12 @@
 #include <string>
 
 #include "kit/platform.h"
-#include "kit/win32_decode.h"
-#include "kit/win32_dpi.h"
-#include "kit/win32_icon.h"
-#include "kit/win32_keys.h"
-#include "kit/win32_pacing.h"
-#include "kit/win32_report.h"
+#include "kit/win32/win32_decode.h"
+#include "kit/win32/win32_dpi.h"
+#include "kit/win32/win32_icon.h"
+#include "kit/win32/win32_keys.h"
+#include "kit/win32/win32_pacing.h"
+#include "kit/win32/win32_report.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // Needs: kernel32's MultiByteToWideChar, and code page 932 in the system's tables (every Windows
 // has it, whatever its language).
 // Cannot: say which bytes were not valid in the code page: Windows puts a character in their place.
-#include "kit/win32_decode.h"
+#include "kit/win32/win32_decode.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // is measured and the window scaled at the system DPI.
 // Cannot: scale by a fraction: at 150 % the picture stays one screen pixel per draw-screen pixel,
 // since a fractional stretch would blur the lattice's one-pixel lines.
-#include "kit/win32_dpi.h"
+#include "kit/win32/win32_dpi.h"
 
 #include <algorithm>
 

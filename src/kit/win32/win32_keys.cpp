@@ -3,7 +3,7 @@
 // that on-screen keyboards, the emoji panel, handwriting and remote tools send as text.
 //
 // Needs: user32. Cannot: read text: a Unicode packet's character is no key, so it is dropped.
-#include "kit/win32_keys.h"
+#include "kit/win32/win32_keys.h"
 
 #include "kit/key_codes.h"
 #include "kit/platform.h"

@@ -4,7 +4,7 @@
 // refuses it, winmm's timeBeginPeriod, which before Windows 10 2004 changes the timer resolution
 // of the whole system, so it is held only while the window is shown.
 // Cannot: follow the display's refresh; the core's pacer sets the frame times.
-#include "kit/win32_pacing.h"
+#include "kit/win32/win32_pacing.h"
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // Needs: user32 for the message box.
 // Cannot: tell whether anyone reads a standard error that exists: a redirected one (a test harness,
 // a console) counts as read, so a program run that way never waits on a box.
-#include "kit/win32_report.h"
+#include "kit/win32/win32_report.h"
 
 #include <windows.h>
 

@@ -4,7 +4,7 @@
 //
 // Needs: wl_shm's XRGB8888, which every compositor must take. Cannot: scale by other than whole
 // numbers (scale_layout.cpp), so a frame is only ever whole blocks of pure draw-screen colours.
-#include "kit/wl_buffers.h"
+#include "kit/linux/wayland/wl_buffers.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "kit/scale_layout.h"
+#include "kit/linux/scale_layout.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // Needs: libwayland-client and a compositor offering wl_compositor, wl_shm and xdg_wm_base.
 // Cannot: follow globals that go away while it runs (a seat or an output unplugged keeps its
 // object until the window closes; the compositor sends it no more events).
-#include "kit/wl_display.h"
+#include "kit/linux/wayland/wl_display.h"
 
 #include <poll.h>
 #include <wayland-client.h>
@@ -17,10 +17,10 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "kit/wl_outputs.h"
-#include "kit/wl_scale.h"
-#include "kit/wl_seat.h"
-#include "kit/wl_session.h"
+#include "kit/linux/wayland/wl_outputs.h"
+#include "kit/linux/wayland/wl_scale.h"
+#include "kit/linux/wayland/wl_seat.h"
+#include "kit/linux/wayland/wl_session.h"
 #include "xdg-decoration-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 

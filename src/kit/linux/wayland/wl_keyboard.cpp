@@ -5,7 +5,7 @@
 // Needs: a seat's keyboard (wl_seat.cpp hands it over) and libxkbcommon to read the keymap.
 // Cannot: type text or track modifiers: the kit reads keys, not characters, so no xkb_state is
 // kept. Key repeat is the client's business on Wayland and the kit wants none.
-#include "kit/wl_keyboard.h"
+#include "kit/linux/wayland/wl_keyboard.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -16,8 +16,8 @@
 #include <cstdint>
 
 #include "kit/key_codes.h"
+#include "kit/linux/xkb_keys.h"
 #include "kit/platform.h"
-#include "kit/xkb_keys.h"
 
 namespace {
 

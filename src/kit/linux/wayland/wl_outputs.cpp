@@ -6,7 +6,7 @@
 // a fractional scale: that comes from wp_fractional_scale_v1 where offered (wl_scale.cpp); where
 // not, a fractional output announces the next whole scale and the compositor shrinks the picture
 // from it.
-#include "kit/wl_outputs.h"
+#include "kit/linux/wayland/wl_outputs.h"
 
 #include <wayland-client.h>
 

@@ -1,7 +1,7 @@
 // The outputs a Wayland window is on, their scale and size (wl_outputs.cpp).
 #pragma once
 
-#include "kit/scale_layout.h"
+#include "kit/linux/scale_layout.h"
 
 struct wl_output;
 

@@ -6,7 +6,7 @@
 // pointer (wl_seat.cpp hands it over). Cannot: animate cursors or follow the output's scale (the
 // arrow is the theme's size); the pointer's motion and buttons mean nothing to the program and are
 // ignored.
-#include "kit/wl_pointer.h"
+#include "kit/linux/wayland/wl_pointer.h"
 
 #include <wayland-client.h>
 #include <wayland-cursor.h>

@@ -6,7 +6,7 @@
 // window keeps to wl_output's whole scales (wl_outputs.cpp). Cannot: keep a window whose logical
 // size the compositor sets (tiled, fullscreen) on whole device pixels where that size times the
 // scale is not whole; the compositor then stretches the buffer by less than a pixel.
-#include "kit/wl_scale.h"
+#include "kit/linux/wayland/wl_scale.h"
 
 #include <wayland-client.h>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/scale_layout.h"
+#include "kit/linux/scale_layout.h"
 
 struct wl_registry;
 struct wl_surface;

@@ -4,14 +4,14 @@
 //
 // Needs: a wl_seat (version 4 or later is used when offered). Cannot: read a second seat's
 // keyboard or show a cursor for it.
-#include "kit/wl_seat.h"
+#include "kit/linux/wayland/wl_seat.h"
 
 #include <wayland-client.h>
 
 #include <cstdint>
 
-#include "kit/wl_keyboard.h"
-#include "kit/wl_pointer.h"
+#include "kit/linux/wayland/wl_keyboard.h"
+#include "kit/linux/wayland/wl_pointer.h"
 
 namespace {
 

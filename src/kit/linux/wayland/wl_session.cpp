@@ -6,7 +6,7 @@
 // Needs: zwp_idle_inhibit_manager_v1 and xdg_activation_v1 where offered; each is left out where
 // the compositor has none. Cannot: keep the screen on while the window is hidden: compositors
 // honour an inhibitor only while its surface is visible, which is what a user expects.
-#include "kit/wl_session.h"
+#include "kit/linux/wayland/wl_session.h"
 
 #include <wayland-client.h>
 

@@ -7,7 +7,7 @@
 // the user: its least and most size are the free size wl_window.cpp sets for its scale; a window
 // the compositor sizes (tiled, fullscreen) shows the picture centred with black around it. Cannot
 // read bounds through libdecor 0.1, which passes none on.
-#include "kit/wl_toplevel.h"
+#include "kit/linux/wayland/wl_toplevel.h"
 
 #include <libdecor.h>
 #include <wayland-client.h>

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "kit/linux/scale_layout.h"
+#include "kit/linux/wayland/wl_display.h"
 #include "kit/platform.h"
-#include "kit/scale_layout.h"
-#include "kit/wl_display.h"
 
 struct libdecor;
 struct libdecor_frame;

@@ -8,7 +8,7 @@
 //
 // Needs: what its pieces need (libwayland-client, xdg_wm_base, wl_shm). Cannot: draw through
 // OpenGL (no libGL, libEGL or Mesa is ever loaded), nor show the draw screen other than whole.
-#include "kit/wl_window.h"
+#include "kit/linux/wayland/wl_window.h"
 
 #include <libdecor.h>
 #include <poll.h>
@@ -19,14 +19,14 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/cp932_utf8.h"
-#include "kit/scale_layout.h"
-#include "kit/wl_buffers.h"
-#include "kit/wl_display.h"
-#include "kit/wl_outputs.h"
-#include "kit/wl_scale.h"
-#include "kit/wl_session.h"
-#include "kit/wl_toplevel.h"
+#include "kit/linux/cp932_utf8.h"
+#include "kit/linux/scale_layout.h"
+#include "kit/linux/wayland/wl_buffers.h"
+#include "kit/linux/wayland/wl_display.h"
+#include "kit/linux/wayland/wl_outputs.h"
+#include "kit/linux/wayland/wl_scale.h"
+#include "kit/linux/wayland/wl_session.h"
+#include "kit/linux/wayland/wl_toplevel.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "kit/linux/wayland/wl_pointer.h"
 #include "kit/platform.h"
-#include "kit/wl_pointer.h"
 
 // What the session asks of the window beyond the kit's settings.
 struct WlDesktopSettings {

@@ -1,6 +1,6 @@
 // SDL scan codes to the kit's key numbering; the keys numbered out of pattern come from
 // key_codes.h, the table every platform shares.
-#include "kit/sdl2_keys.h"
+#include "kit/linux/x11/sdl2_keys.h"
 
 #include <SDL_scancode.h>
 

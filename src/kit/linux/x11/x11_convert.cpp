@@ -1,6 +1,6 @@
 // The draw screen's words in an X visual's own pixel format (x11_convert.h). The picture holds few
 // colours, so the last colour's pixel is kept and most pixels cost a compare and a store.
-#include "kit/x11_convert.h"
+#include "kit/linux/x11/x11_convert.h"
 
 #include <bit>
 #include <cstddef>

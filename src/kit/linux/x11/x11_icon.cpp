@@ -6,7 +6,7 @@
 // Cannot: give the larger sizes (panels show 16 to 48 pixels, and each size is sent to every
 // client that reads the property), nor an icon where the window manager reads only the packaged
 // one by the desktop entry's name.
-#include "kit/x11_icon.h"
+#include "kit/linux/x11/x11_icon.h"
 
 #include <X11/Xatom.h>
 

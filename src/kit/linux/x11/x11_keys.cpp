@@ -5,7 +5,7 @@
 // Needs: the XKB extension with key names (every X.Org and Xwayland server has it), read through
 // Xlib. Cannot: see the keys SDL2 filters out for an input method; the kit stops text input, so
 // none is.
-#include "kit/x11_keys.h"
+#include "kit/linux/x11/x11_keys.h"
 
 #include <X11/XKBlib.h>
 
@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "kit/linux/xkb_keys.h"
 #include "kit/platform.h"
-#include "kit/xkb_keys.h"
 
 namespace {
 

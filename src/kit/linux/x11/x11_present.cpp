@@ -4,7 +4,7 @@
 // masks, or an indexed one (PseudoColor, GrayScale, StaticColor, StaticGray) of 8 colours or more.
 // Cannot: draw on 1- or 4-bit pixel formats, nor on a DirectColor window whose colormap it may not
 // write; the open says so, before the window is shown.
-#include "kit/x11_present.h"
+#include "kit/linux/x11/x11_present.h"
 
 #include <X11/Xutil.h>
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "kit/linux/scale_layout.h"
+#include "kit/linux/x11/x11_convert.h"
 #include "kit/platform.h"
 #include "kit/raster.h"
-#include "kit/scale_layout.h"
-#include "kit/x11_convert.h"
 
 // What a failure to show the window's picture says first.
 constexpr const char* kNoPicture = "cannot show the window's picture";

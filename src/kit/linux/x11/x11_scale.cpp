@@ -6,7 +6,7 @@
 // (144 dpi keeps scale 1: a stretch by 1.5 would blur the lattice's lines), count the window
 // manager's frame in the fit (it is known only once the window is mapped), nor tell one monitor's
 // density from another's: X has one Xft.dpi.
-#include "kit/x11_scale.h"
+#include "kit/linux/x11/x11_scale.h"
 
 #include <X11/Xatom.h>
 

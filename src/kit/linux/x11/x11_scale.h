@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "kit/scale_layout.h"
+#include "kit/linux/scale_layout.h"
 
 // Xft.dpi in an X resources string (the root window's RESOURCE_MANAGER); 0 where it is not set
 // or not a positive number.

@@ -6,7 +6,7 @@
 // Needs: Xlib and one thread for the connection, left behind if the server never answers (the
 // failed start-up ends the process). Cannot: bound SDL's own connection, made right after; a
 // server that answered this one is taken to answer that one too.
-#include "kit/x11_server.h"
+#include "kit/linux/x11/x11_server.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "kit/x11_scale.h"
+#include "kit/linux/x11/x11_scale.h"
 
 namespace {
 

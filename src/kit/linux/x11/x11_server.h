@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/linux/scale_layout.h"
 #include "kit/platform.h"
-#include "kit/scale_layout.h"
 
 struct X11Screen {
   int depth = 0;        // the default visual's depth

@@ -6,7 +6,7 @@
 // Needs: an X window on the screen whose root the launcher listens on. Cannot: tell the launcher
 // anything else (a launch that failed ends with the process, which launchers notice by their
 // timeout), nor notify on Wayland, where XDG_ACTIVATION_TOKEN does this job for the Wayland window.
-#include "kit/x11_startup.h"
+#include "kit/linux/x11/x11_startup.h"
 
 #include <X11/Xatom.h>
 

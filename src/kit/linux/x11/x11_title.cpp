@@ -6,7 +6,7 @@
 // Needs: Xlib's text conversion, which encodes the title in COMPOUND_TEXT in any locale (the
 // ideographic space as a two-byte CJK set). Cannot: show characters that no character set of
 // COMPOUND_TEXT holds; those Xlib leaves as its default character.
-#include "kit/x11_title.h"
+#include "kit/linux/x11/x11_title.h"
 
 #include <X11/Xutil.h>
 

@@ -16,7 +16,7 @@
 // exposures, so that second copy of the screen would buy nothing. The window is shown only once
 // its picture can be put in it, so a kit that cannot show its picture fails at start-up instead
 // of running unseen.
-#include "kit/x11_window.h"
+#include "kit/linux/x11/x11_window.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -24,15 +24,15 @@
 
 #include <string>
 
-#include "kit/cp932_utf8.h"
-#include "kit/sdl2_keys.h"
-#include "kit/x11_icon.h"
-#include "kit/x11_keys.h"
-#include "kit/x11_present.h"
-#include "kit/x11_scale.h"
-#include "kit/x11_server.h"
-#include "kit/x11_startup.h"
-#include "kit/x11_title.h"
+#include "kit/linux/cp932_utf8.h"
+#include "kit/linux/x11/sdl2_keys.h"
+#include "kit/linux/x11/x11_icon.h"
+#include "kit/linux/x11/x11_keys.h"
+#include "kit/linux/x11/x11_present.h"
+#include "kit/linux/x11/x11_scale.h"
+#include "kit/linux/x11/x11_server.h"
+#include "kit/linux/x11/x11_startup.h"
+#include "kit/linux/x11/x11_title.h"
 
 namespace {
 
