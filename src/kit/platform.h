@@ -56,7 +56,7 @@ void KitOnQuitRequest();
 // The session is ending and the process may be ended as soon as the platform returns: the kit
 // shuts down at once, as EndKit does, closing the window through PlatformCloseWindow.
 void KitOnSessionEnd();
-void KitOnExposed();
+void KitOnRepaintNeeded();
 // The display server was lost or refused the program after start-up: prints `why` as one line and
 // ends the process at once with status 1, since no window is left to end cleanly.
 [[noreturn]] void KitOnDisplayLost(const std::string& why);

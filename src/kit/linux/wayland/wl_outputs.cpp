@@ -50,12 +50,12 @@ void OnMode(void* /*data*/, wl_output* output, uint32_t flags, int32_t width, in
 
 // A new mode or turn may change the largest window that fits.
 void OnDone(void* /*data*/, wl_output* output) {
-  if (const Output* o = Find(output); o != nullptr && o->entered) KitOnExposed();
+  if (const Output* o = Find(output); o != nullptr && o->entered) KitOnRepaintNeeded();
 }
 
 void OnScale(void* /*data*/, wl_output* output, int32_t factor) {
   if (Output* o = Find(output)) o->scale = std::max(1, static_cast<int>(factor));
-  KitOnExposed();  // the window redraws at the new scale, if it is on this output
+  KitOnRepaintNeeded();  // the window redraws at the new scale, if it is on this output
 }
 
 // Bound at version 3 at most: the later events are never sent.

@@ -33,7 +33,7 @@ void OnPreferredScale(void* /*data*/, wp_fractional_scale_v1* /*scale*/, uint32_
   const int preferred = static_cast<int>(std::clamp<uint32_t>(scale, 1, kLargestScale));
   if (preferred == g_preferred) return;
   g_preferred = preferred;
-  KitOnExposed();  // the window redraws at the new scale
+  KitOnRepaintNeeded();  // the window redraws at the new scale
 }
 
 constexpr wp_fractional_scale_v1_listener kScaleListener = {OnPreferredScale};

@@ -1,6 +1,7 @@
 // The Wayland window's role on the desktop: an xdg toplevel whose title bar the compositor draws
 // (xdg-decoration) or, where it draws none (GNOME), libdecor; the size each configure gives it (a
-// size change makes the next present use new buffers, KitOnExposed), and the bounds it may take.
+// size change makes the next present use new buffers, KitOnRepaintNeeded), and the bounds it may
+// take.
 //
 // Needs: xdg_wm_base (its configure_bounds from version 4); zxdg_decoration_manager_v1 or
 // libdecor's plugin (loaded only where the compositor draws no title bar). Cannot: be resized by
@@ -35,7 +36,7 @@ void TakeSize(WlToplevel& top, PixelSize configured, bool sized) {
   }
   if (size == top.size) return;
   top.size = size;
-  KitOnExposed();  // the next present makes buffers of the new size
+  KitOnRepaintNeeded();  // the next present makes buffers of the new size
 }
 
 // The states whose configured size the window must take (tiled ones from version 2).
@@ -81,7 +82,7 @@ void OnConfigureBounds(void* data, xdg_toplevel* /*toplevel*/, int32_t width, in
   const PixelSize bounds = {width, height};
   if (bounds == Of(data).bounds) return;
   Of(data).bounds = bounds;
-  KitOnExposed();
+  KitOnRepaintNeeded();
 }
 
 // Bound at version 4 at most: wm_capabilities (version 5) is never sent.

@@ -56,12 +56,12 @@ Window g_wl;
 // The surface moving between outputs may change the scale it is drawn at.
 void OnSurfaceEnter(void* /*data*/, wl_surface* /*surface*/, wl_output* output) {
   WlEnteredOutput(output);
-  KitOnExposed();
+  KitOnRepaintNeeded();
 }
 
 void OnSurfaceLeave(void* /*data*/, wl_surface* /*surface*/, wl_output* output) {
   WlLeftOutput(output);
-  KitOnExposed();
+  KitOnRepaintNeeded();
 }
 
 constexpr wl_surface_listener kWlSurfaceListener = {OnSurfaceEnter, OnSurfaceLeave};

@@ -110,7 +110,7 @@ void FollowDpi() {
   KitLog("scaled by", ("the new Xft.dpi's whole scale, " + std::to_string(scale)).c_str());
   SDL_SetWindowSize(g_window, g_picture.width * scale, g_picture.height * scale);
   SDL_SetWindowPosition(g_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-  KitOnExposed();
+  KitOnRepaintNeeded();
 }
 
 // What the window manager reads before the window is mapped: its icon, its ICCCM name, and the
@@ -178,11 +178,11 @@ bool HandleWindowEvent(const SDL_WindowEvent& event) {
       break;
     case SDL_WINDOWEVENT_SIZE_CHANGED:  // a new scale, or a window manager's maximising
       X11PlacePicture(g_x11, {event.data1, event.data2});
-      KitOnExposed();
+      KitOnRepaintNeeded();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
     case SDL_WINDOWEVENT_RESTORED:
-      KitOnExposed();
+      KitOnRepaintNeeded();
       break;
     default:
       break;
