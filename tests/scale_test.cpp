@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/scale_layout.h"
-#include "kit/x11_scale.h"
+#include "kit/linux/scale_layout.h"
+#include "kit/linux/x11/x11_scale.h"
 
 namespace {
 

@@ -1,0 +1,123 @@
+// The outputs a Wayland window is on, the whole scale each announces and its current mode: for a
+// picture drawn at the output's own pixel density rather than stretched by the compositor, and
+// a window no larger than the output.
+//
+// Needs: wl_output version 2 or later for its scale (1 is taken where it is older). Cannot: tell
+// a fractional scale: that comes from wp_fractional_scale_v1 where offered (wl_scale.cpp); where
+// not, a fractional output announces the next whole scale and the compositor shrinks the picture
+// from it.
+#include "kit/linux/wayland/wl_outputs.h"
+
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "kit/platform.h"
+
+namespace {
+
+struct Output {
+  wl_output* output = nullptr;
+  int scale = 1;
+  bool entered = false;
+  PixelSize mode;       // the current mode, in device pixels
+  bool turned = false;  // a quarter or three-quarter turn: the mode's sides are swapped
+};
+
+std::vector<Output> g_outputs;
+
+Output* Find(const wl_output* output) {
+  const auto found = std::find_if(g_outputs.begin(), g_outputs.end(),
+                                  [output](const Output& o) { return o.output == output; });
+  return found != g_outputs.end() ? &*found : nullptr;
+}
+
+void OnGeometry(void* /*data*/, wl_output* output, int32_t /*x*/, int32_t /*y*/,
+                int32_t /*width_mm*/, int32_t /*height_mm*/, int32_t /*subpixel*/,
+                const char* /*make*/, const char* /*model*/, int32_t transform) {
+  // The transforms alternate: 0, 90, 180, 270 degrees, then the same flipped.
+  if (Output* o = Find(output)) o->turned = transform % 2 != 0;
+}
+
+void OnMode(void* /*data*/, wl_output* output, uint32_t flags, int32_t width, int32_t height,
+            int32_t /*refresh*/) {
+  Output* o = Find(output);
+  if (o == nullptr || (flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
+  o->mode = {width, height};
+}
+
+// A new mode or turn may change the largest window that fits.
+void OnDone(void* /*data*/, wl_output* output) {
+  if (const Output* o = Find(output); o != nullptr && o->entered) KitOnRepaintNeeded();
+}
+
+void OnScale(void* /*data*/, wl_output* output, int32_t factor) {
+  if (Output* o = Find(output)) o->scale = std::max(1, static_cast<int>(factor));
+  KitOnRepaintNeeded();  // the window redraws at the new scale, if it is on this output
+}
+
+// Bound at version 3 at most: the later events (name, description) are never sent.
+constexpr wl_output_listener kOutputListener = [] {
+  wl_output_listener listener{};
+  listener.geometry = OnGeometry;
+  listener.mode = OnMode;
+  listener.done = OnDone;
+  listener.scale = OnScale;
+  return listener;
+}();
+
+}  // namespace
+
+void WlAddOutput(wl_output* output) {
+  g_outputs.push_back({output, 1, false, {}, false});
+  wl_output_add_listener(output, &kOutputListener, nullptr);
+}
+
+void WlReleaseOutputs() {
+  for (const Output& o : g_outputs) {
+    if (wl_output_get_version(o.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
+      wl_output_release(o.output);
+    } else {
+      wl_output_destroy(o.output);
+    }
+  }
+  g_outputs.clear();
+}
+
+void WlEnteredOutput(wl_output* output) {
+  if (Output* o = Find(output)) o->entered = true;
+}
+
+void WlLeftOutput(wl_output* output) {
+  if (Output* o = Find(output)) o->entered = false;
+}
+
+namespace {
+
+// The entered output of the largest scale, the first of them. Before the surface is on any, the
+// same of all outputs: a new window is sized before the compositor says where it shows it, and
+// it is most often the one output there is. Null where there is no output.
+const Output* ScalingOutput() {
+  const bool on_any =
+      std::any_of(g_outputs.begin(), g_outputs.end(), [](const Output& o) { return o.entered; });
+  const auto rank = [on_any](const Output& o) { return o.entered || !on_any ? o.scale : 0; };
+  const auto found =
+      std::max_element(g_outputs.begin(), g_outputs.end(),
+                       [&rank](const Output& a, const Output& b) { return rank(a) < rank(b); });
+  return found != g_outputs.end() && rank(*found) > 0 ? &*found : nullptr;
+}
+
+}  // namespace
+
+int WlSurfaceScale() {
+  const Output* o = ScalingOutput();
+  return o != nullptr ? o->scale : 1;
+}
+
+PixelSize WlSurfaceOutputSize() {
+  const Output* o = ScalingOutput();
+  if (o == nullptr) return {};
+  return o->turned ? PixelSize{o->mode.height, o->mode.width} : o->mode;
+}
