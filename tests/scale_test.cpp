@@ -168,10 +168,28 @@ TEST(X11Scale, XftDpiReadFromTheResourcesString) {
       {"Xft.dpi:\t192 dpi\n", 192},  // as Xft reads it: the number that begins the value
       {"Xft.dpi:\t-192\n", 0},
       {"Xft.dpi:\t\n", 0},
+      // As libXft's XGetDefault("Xft", "dpi") answers: the last binding wins, loose ones match.
+      {"Xft.dpi:\t96\nXft.dpi:\t192\n", 192},
+      {"Xft.dpi:\t192\nXft.dpi:\t96\n", 96},
+      {"Xft*dpi:\t192\n", 192},
+      {"*dpi:\t192\n", 192},
+      {"*dpi:\t96\nXft.dpi:\t192\n", 192},  // the tighter binding wins whatever its place
+      {"Xft.dpi:\t192\n*dpi:\t96\n", 192},
+      {"Xterm*dpi:\t192\n", 0},  // another program's
   };
   for (const Case& c : cases) {
     EXPECT_EQ(X11DpiOfResources(c.resources), c.dpi) << c.resources;
   }
+}
+
+// A desktop's resources may be megabytes: Xft.dpi at the end of 5 MB is still read.
+TEST(X11Scale, XftDpiAtTheEndOfLargeResources) {
+  std::string resources;
+  for (int i = 0; resources.size() < 5 * 1024 * 1024; ++i) {
+    resources += "Corvantis.filler" + std::to_string(i) + ":\tsomething of no use to anyone\n";
+  }
+  resources += "Xft.dpi:\t192\n";
+  EXPECT_EQ(X11DpiOfResources(resources), 192);
 }
 
 TEST(X11Scale, LargestWholeScaleUpToTheDpiThatFitsTheRoom) {
