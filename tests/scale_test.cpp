@@ -176,6 +176,10 @@ TEST(X11Scale, XftDpiReadFromTheResourcesString) {
       {"*dpi:\t96\nXft.dpi:\t192\n", 192},  // the tighter binding wins whatever its place
       {"Xft.dpi:\t192\n*dpi:\t96\n", 192},
       {"Xterm*dpi:\t192\n", 0},  // another program's
+      {"! Xft.dpi:\t192\n", 0},
+      // A value that goes on past its line: what follows is no entry of its own.
+      {"Xft.dpi:\t192\nXft.rgba:\tnone\\\nXft.dpi:\t96\n", 192},
+      {"Xft.dpi:\t192\nXft.rgba:\tnone\\\\\nXft.dpi:\t96\n", 96},  // an escaped backslash
   };
   for (const Case& c : cases) {
     EXPECT_EQ(X11DpiOfResources(c.resources), c.dpi) << c.resources;

@@ -69,19 +69,55 @@ std::vector<uint32_t> CardinalProperty(Display* display, Window window, const ch
   return values;
 }
 
+// XGetDefault's name and class for Xft.dpi: libXft asks for it so.
+constexpr const char* kDpiName = "Xft.dpi";
+constexpr const char* kDpiClass = "Program.Name";
+
+// Whether a resource entry's name can bind Xft.dpi: its last component is dpi or the class Name
+// (Xrm allows no wildcard last). Comments (!) and directives (#) cannot.
+bool MayBindDpi(std::string_view entry) {
+  entry.remove_prefix(std::min(entry.find_first_not_of(" \t"), entry.size()));
+  if (entry.empty() || entry[0] == '!' || entry[0] == '#') return false;
+  std::string_view name = entry.substr(0, entry.find(':'));
+  name.remove_suffix(name.size() - (name.find_last_not_of(" \t") + 1));
+  const std::string_view last = name.substr(name.find_last_of(".*") + 1);
+  return last == "dpi" || last == "Name";
+}
+
+// The entries of `resources` that can bind Xft.dpi, in their order, each with the lines its
+// value continues onto (a line ending in an odd number of backslashes goes on). Only these go to
+// Xrm: it makes every name it reads a quark, and quarks are never freed, so a desktop's
+// megabytes of other resources would stay in memory and grow it at each change.
+std::string EntriesBindingDpi(std::string_view resources) {
+  std::string kept;
+  while (!resources.empty()) {
+    size_t end = 0;
+    for (;;) {
+      end = std::min(resources.find('\n', end), resources.size());
+      size_t backslashes = 0;
+      while (backslashes < end && resources[end - 1 - backslashes] == '\\') ++backslashes;
+      if (end == resources.size() || backslashes % 2 == 0) break;
+      ++end;  // the entry goes on past this line break
+    }
+    const std::string_view entry = resources.substr(0, end);
+    resources.remove_prefix(std::min(end + 1, resources.size()));
+    if (MayBindDpi(entry)) kept.append(entry).append("\n");
+  }
+  return kept;
+}
+
 }  // namespace
 
 double X11DpiOfResources(std::string_view resources) {
   XrmInitialize();
   // The resources up to a NUL, as Xlib takes the property.
-  const std::string text(resources.substr(0, resources.find('\0')));
+  const std::string text = EntriesBindingDpi(resources.substr(0, resources.find('\0')));
   XrmDatabase database = XrmGetStringDatabase(text.c_str());
   if (database == nullptr) return 0;
   char* type = nullptr;
   XrmValue value{};
   double dpi = 0;
-  // The name and class libXft asks for (XGetDefault's "Xft", "dpi").
-  if (XrmGetResource(database, "Xft.dpi", "Xft.Dpi", &type, &value) == True &&
+  if (XrmGetResource(database, kDpiName, kDpiClass, &type, &value) == True &&
       value.addr != nullptr) {
     // Read as Xft reads it: the number that begins the value.
     const std::string number(value.addr, value.size);
