@@ -5,7 +5,7 @@
 // Needs: wl_output version 2 or later for its scale (1 is taken where it is older). Cannot: tell
 // a fractional scale: that comes from wp_fractional_scale_v1 where offered (wl_scale.cpp); where
 // not, a fractional output announces the next whole scale and the compositor shrinks the picture
-// from it.
+// from it. Every number an output sends is bounded (scale_layout.h) before it is kept.
 #include "kit/wl_outputs.h"
 
 #include <wayland-client.h>
@@ -27,6 +27,7 @@ struct Output {
 };
 
 std::vector<Output> g_outputs;
+unsigned g_changes = 0;  // enters and leaves so far
 
 Output* Find(const wl_output* output) {
   const auto found = std::find_if(g_outputs.begin(), g_outputs.end(),
@@ -45,7 +46,7 @@ void OnMode(void* /*data*/, wl_output* output, uint32_t flags, int32_t width, in
             int32_t /*refresh*/) {
   Output* o = Find(output);
   if (o == nullptr || (flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
-  o->mode = {width, height};
+  o->mode = BoundedSize({width, height});
 }
 
 // A new mode or turn may change the largest window that fits.
@@ -54,7 +55,7 @@ void OnDone(void* /*data*/, wl_output* output) {
 }
 
 void OnScale(void* /*data*/, wl_output* output, int32_t factor) {
-  if (Output* o = Find(output)) o->scale = std::max(1, static_cast<int>(factor));
+  if (Output* o = Find(output)) o->scale = std::clamp<int32_t>(factor, 1, kLargestWholeScale);
   KitOnExposed();  // the window redraws at the new scale, if it is on this output
 }
 
@@ -78,15 +79,20 @@ void WlReleaseOutputs() {
     }
   }
   g_outputs.clear();
+  g_changes = 0;
 }
 
 void WlEnteredOutput(wl_output* output) {
   if (Output* o = Find(output)) o->entered = true;
+  ++g_changes;
 }
 
 void WlLeftOutput(wl_output* output) {
   if (Output* o = Find(output)) o->entered = false;
+  ++g_changes;
 }
+
+unsigned WlOutputChanges() { return g_changes; }
 
 namespace {
 
@@ -110,8 +116,42 @@ int WlSurfaceScale() {
   return o != nullptr ? o->scale : 1;
 }
 
-PixelSize WlSurfaceOutputSize() {
-  const Output* o = ScalingOutput();
-  if (o == nullptr) return {};
-  return o->turned ? PixelSize{o->mode.height, o->mode.width} : o->mode;
+namespace {
+
+PixelSize Turned(const Output& o) {
+  return o.turned ? PixelSize{o.mode.height, o.mode.width} : o.mode;
+}
+
+// An output's mode in logical units at scale n / 120.
+PixelSize Logical(const Output& o, int64_t scale) {
+  const PixelSize mode = Turned(o);
+  return {static_cast<int>(mode.width * int64_t{kScaleDenominator} / scale),
+          static_cast<int>(mode.height * int64_t{kScaleDenominator} / scale)};
+}
+
+}  // namespace
+
+PixelSize WlSurfaceRoom(int surface_scale) {
+  const Output* scaling = ScalingOutput();
+  const bool on_any =
+      std::any_of(g_outputs.begin(), g_outputs.end(), [](const Output& o) { return o.entered; });
+  PixelSize room;
+  for (const Output& o : g_outputs) {
+    if (on_any && !o.entered) continue;
+    const int scale = &o == scaling ? surface_scale : o.scale * kScaleDenominator;
+    const PixelSize logical = Logical(o, std::max(1, scale));
+    if (int64_t{logical.width} * logical.height > int64_t{room.width} * room.height) {
+      room = logical;
+    }
+  }
+  return room;
+}
+
+PixelSize WlLargestOutputMode() {
+  PixelSize largest;
+  for (const Output& o : g_outputs) {
+    const PixelSize mode = Turned(o);
+    largest = {std::max(largest.width, mode.width), std::max(largest.height, mode.height)};
+  }
+  return largest;
 }

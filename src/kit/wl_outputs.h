@@ -11,11 +11,20 @@ void WlReleaseOutputs();
 // The window's surface entered or left an output.
 void WlEnteredOutput(wl_output* output);
 void WlLeftOutput(wl_output* output);
+// How many times the surface has entered or left an output: the outputs it is on change with it.
+unsigned WlOutputChanges();
 // The largest scale of the outputs the surface is on: every output shows it crisp at that scale
 // (an output of a smaller scale takes whole pixels away). Before it is on any, the largest of all
 // outputs'; 1 where there are none.
 int WlSurfaceScale();
-// The size in device pixels, as the output is turned, of the output that sets the surface's
-// scale: the room the window has where the compositor sets no bounds. 0 x 0 where there is no
-// output.
-PixelSize WlSurfaceOutputSize();
+// The room the window has where the compositor sets no bounds, in logical units: the largest of
+// the outputs the surface is on (of all outputs before it is on any), each as it is turned and
+// at its own scale, the one that sets the surface's scale at `surface_scale` (n / 120: the
+// compositor's fractional scale where it gives one). The window may take any one of them whole,
+// so a size that a denser output's smaller room would force (and that would move the window off
+// it, and back) is not taken while the window is also on a roomier one. 0 x 0 where no output has
+// a mode.
+PixelSize WlSurfaceRoom(int surface_scale);
+// The largest side of any output's mode, each way, in device pixels: the most a buffer needs.
+// 0 x 0 where no output has a mode.
+PixelSize WlLargestOutputMode();

@@ -18,10 +18,6 @@
 
 namespace {
 
-// Scales beyond this are taken as this: no display is that dense, and the window's buffers must
-// stay within what the kit can allocate.
-constexpr int kLargestScale = 16 * kScaleDenominator;
-
 wp_fractional_scale_manager_v1* g_manager = nullptr;
 wp_viewporter* g_viewporter = nullptr;
 wp_fractional_scale_v1* g_scale = nullptr;
@@ -29,8 +25,12 @@ wp_viewport* g_viewport = nullptr;
 int g_preferred = kScaleDenominator;
 PixelSize g_destination;
 
+// Scales beyond what a display can be are taken as the nearest that can (scale_layout.h); 0, which
+// the protocol does not allow, says nothing.
 void OnPreferredScale(void* /*data*/, wp_fractional_scale_v1* /*scale*/, uint32_t scale) {
-  const int preferred = static_cast<int>(std::clamp<uint32_t>(scale, 1, kLargestScale));
+  if (scale == 0) return;
+  const int preferred =
+      static_cast<int>(std::clamp<uint32_t>(scale, kSmallestSurfaceScale, kLargestSurfaceScale));
   if (preferred == g_preferred) return;
   g_preferred = preferred;
   KitOnExposed();  // the window redraws at the new scale
