@@ -147,11 +147,16 @@ PixelSize WlSurfaceRoom(int surface_scale) {
   return room;
 }
 
-PixelSize WlLargestOutputMode() {
+PixelSize WlLargestOutput(int surface_scale) {
   PixelSize largest;
   for (const Output& o : g_outputs) {
     const PixelSize mode = Turned(o);
-    largest = {std::max(largest.width, mode.width), std::max(largest.height, mode.height)};
+    // A fractional output tells only the next whole scale: its mode bounds it at its own scale.
+    const PixelSize logical = Logical(o, int64_t{o.scale} * kScaleDenominator);
+    const int64_t width = int64_t{logical.width} * surface_scale / kScaleDenominator;
+    const int64_t height = int64_t{logical.height} * surface_scale / kScaleDenominator;
+    largest = {std::max({largest.width, mode.width, BoundedSide(width)}),
+               std::max({largest.height, mode.height, BoundedSide(height)})};
   }
   return largest;
 }

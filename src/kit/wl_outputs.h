@@ -25,6 +25,6 @@ int WlSurfaceScale();
 // it, and back) is not taken while the window is also on a roomier one. 0 x 0 where no output has
 // a mode.
 PixelSize WlSurfaceRoom(int surface_scale);
-// The largest side of any output's mode, each way, in device pixels: the most a buffer needs.
-// 0 x 0 where no output has a mode.
-PixelSize WlLargestOutputMode();
+// The largest side of any output, each way, in device pixels at the surface's scale (n / 120)
+// and at its own: the most a window's buffer needs. 0 x 0 where no output has a mode.
+PixelSize WlLargestOutput(int surface_scale);

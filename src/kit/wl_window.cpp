@@ -83,10 +83,10 @@ PixelSize Room(int scale) {
   return WlSurfaceRoom(scale);
 }
 
-// The most device pixels a side of a buffer needs: the largest output's, with a scale's rounding,
-// or kLargestScreenSide where no output has a mode.
-PixelSize BufferLimit() {
-  const PixelSize mode = WlLargestOutputMode();
+// The most device pixels a side of a buffer needs at scale n / 120: the largest output's, with a
+// scale's rounding, or kLargestScreenSide where no output has a mode.
+PixelSize BufferLimit(int scale) {
+  const PixelSize mode = WlLargestOutput(scale);
   if (mode.width == 0 || mode.height == 0) return {kLargestScreenSide, kLargestScreenSide};
   return {mode.width + kLargestWholeScale, mode.height + kLargestWholeScale};
 }
@@ -97,7 +97,7 @@ PixelSize BufferLimit() {
 WlBuffersError FitWindow() {
   const int scale = ChooseScale(g_wl.scale, OfferedScale(), WlOutputChanges());
   const int most = std::max(1, scale / kScaleDenominator);
-  const PixelSize limit = BufferLimit();
+  const PixelSize limit = BufferLimit(scale);
   const int k = FittingScale(most, g_wl.picture, scale, Room(scale), limit, g_wl.fractional);
   WlSetFreeSize(g_wl.top, FreeWindowSize(g_wl.picture, k, scale));
   // A size the compositor set that no screen could show is taken only as far as buffers go.
