@@ -2,10 +2,13 @@
 // picture drawn at the output's own pixel density rather than stretched by the compositor, and
 // a window no larger than the output.
 //
-// Needs: wl_output version 2 or later for its scale (1 is taken where it is older). Cannot: tell
-// a fractional scale: that comes from wp_fractional_scale_v1 where offered (wl_scale.cpp); where
-// not, a fractional output announces the next whole scale and the compositor shrinks the picture
-// from it. Every number an output sends is bounded (scale_layout.h) before it is kept.
+// Needs: wl_output version 2 or later for its scale (1 is taken where it is older);
+// zxdg_output_manager_v1, where offered, for each output's logical size. Cannot: tell the
+// fractional scale the compositor gives the surface: that comes from wp_fractional_scale_v1 where
+// offered (wl_scale.cpp), only once the window is mapped on some compositors (sway); until then,
+// an output's mode over its logical size tells the scale it is at. Where neither is offered, a
+// fractional output announces the next whole scale and the compositor shrinks the picture from
+// it. Every number an output sends is bounded (scale_layout.h) before it is kept.
 #include "kit/wl_outputs.h"
 
 #include <wayland-client.h>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "kit/platform.h"
+#include "xdg-output-unstable-v1-client.h"
 
 namespace {
 
@@ -24,9 +28,12 @@ struct Output {
   bool entered = false;
   PixelSize mode;       // the current mode, in device pixels
   bool turned = false;  // a quarter or three-quarter turn: the mode's sides are swapped
+  zxdg_output_v1* described = nullptr;
+  PixelSize logical;  // its size in logical units, as xdg-output tells it; 0 x 0: not told
 };
 
 std::vector<Output> g_outputs;
+zxdg_output_manager_v1* g_manager = nullptr;
 unsigned g_changes = 0;  // enters and leaves so far
 
 Output* Find(const wl_output* output) {
@@ -63,15 +70,43 @@ void OnScale(void* /*data*/, wl_output* output, int32_t factor) {
 constexpr wl_output_listener kOutputListener = {OnGeometry, OnMode,  OnDone,
                                                 OnScale,    nullptr, nullptr};
 
+void OnLogicalPosition(void* /*data*/, zxdg_output_v1* /*described*/, int32_t /*x*/,
+                       int32_t /*y*/) {}
+
+void OnLogicalSize(void* data, zxdg_output_v1* /*described*/, int32_t width, int32_t height) {
+  if (Output* o = Find(static_cast<wl_output*>(data))) o->logical = BoundedSize({width, height});
+}
+
+void OnDescribed(void* /*data*/, zxdg_output_v1* /*described*/) {}
+
+// Bound at version 1: name and description (version 2) are never sent.
+constexpr zxdg_output_v1_listener kDescriptionListener = {OnLogicalPosition, OnLogicalSize,
+                                                          OnDescribed, nullptr, nullptr};
+
+void Describe(Output& o) {
+  if (g_manager == nullptr || o.described != nullptr) return;
+  o.described = zxdg_output_manager_v1_get_xdg_output(g_manager, o.output);
+  zxdg_output_v1_add_listener(o.described, &kDescriptionListener, o.output);
+}
+
 }  // namespace
 
 void WlAddOutput(wl_output* output) {
-  g_outputs.push_back({output, 1, false, {}, false});
+  g_outputs.push_back({output, 1, false, {}, false, nullptr, {}});
   wl_output_add_listener(output, &kOutputListener, nullptr);
+  Describe(g_outputs.back());
+}
+
+void WlBindOutputGlobal(wl_registry* registry, uint32_t name, const std::string& interface) {
+  if (interface != zxdg_output_manager_v1_interface.name || g_manager != nullptr) return;
+  g_manager = static_cast<zxdg_output_manager_v1*>(
+      wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, 1));
+  for (Output& o : g_outputs) Describe(o);
 }
 
 void WlReleaseOutputs() {
   for (const Output& o : g_outputs) {
+    if (o.described != nullptr) zxdg_output_v1_destroy(o.described);
     if (wl_output_get_version(o.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
       wl_output_release(o.output);
     } else {
@@ -80,6 +115,8 @@ void WlReleaseOutputs() {
   }
   g_outputs.clear();
   g_changes = 0;
+  if (g_manager != nullptr) zxdg_output_manager_v1_destroy(g_manager);
+  g_manager = nullptr;
 }
 
 void WlEnteredOutput(wl_output* output) {
@@ -130,6 +167,15 @@ PixelSize Logical(const Output& o, int64_t scale) {
 }
 
 }  // namespace
+
+int WlOutputFractionalScale() {
+  const Output* o = ScalingOutput();
+  if (o == nullptr || o->logical.width <= 0 || o->mode.width <= 0) return 0;
+  // The logical size is the mode at the scale, rounded: the nearest 120th undoes the rounding.
+  const int64_t mode = Turned(*o).width;
+  const int64_t scale = (mode * kScaleDenominator + o->logical.width / 2) / o->logical.width;
+  return static_cast<int>(std::clamp<int64_t>(scale, kSmallestSurfaceScale, kLargestSurfaceScale));
+}
 
 PixelSize WlSurfaceRoom(int surface_scale) {
   const Output* scaling = ScalingOutput();

@@ -1,12 +1,18 @@
 // The outputs a Wayland window is on, their scale and size (wl_outputs.cpp).
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "kit/scale_layout.h"
 
 struct wl_output;
+struct wl_registry;
 
 // Watches an output the registry bound (at a version that tells its scale).
 void WlAddOutput(wl_output* output);
+// Binds the global if it is one this file uses (zxdg_output_manager_v1).
+void WlBindOutputGlobal(wl_registry* registry, uint32_t name, const std::string& interface);
 void WlReleaseOutputs();
 // The window's surface entered or left an output.
 void WlEnteredOutput(wl_output* output);
@@ -17,6 +23,10 @@ unsigned WlOutputChanges();
 // (an output of a smaller scale takes whole pixels away). Before it is on any, the largest of all
 // outputs'; 1 where there are none.
 int WlSurfaceScale();
+// The scale, n / 120, of the output that sets the surface's scale as its mode and its logical
+// size (xdg-output) give it: a fractional output's, which wl_output rounds up to a whole one.
+// 0 where the compositor does not tell the logical size.
+int WlOutputFractionalScale();
 // The room the window has where the compositor sets no bounds, in logical units: the largest of
 // the outputs the surface is on (of all outputs before it is on any), each as it is turned and
 // at its own scale, the one that sets the surface's scale at `surface_scale` (n / 120: the

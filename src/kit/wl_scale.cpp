@@ -22,7 +22,7 @@ wp_fractional_scale_manager_v1* g_manager = nullptr;
 wp_viewporter* g_viewporter = nullptr;
 wp_fractional_scale_v1* g_scale = nullptr;
 wp_viewport* g_viewport = nullptr;
-int g_preferred = kScaleDenominator;
+int g_preferred = 0;  // not said yet
 PixelSize g_destination;
 
 // Scales beyond what a display can be are taken as the nearest that can (scale_layout.h); 0, which
@@ -75,6 +75,6 @@ void WlReleaseScale() {
   g_scale = nullptr;
   g_viewporter = nullptr;
   g_manager = nullptr;
-  g_preferred = kScaleDenominator;
+  g_preferred = 0;
   g_destination = {};
 }

@@ -71,9 +71,14 @@ void OnSurfaceLeave(void* /*data*/, wl_surface* /*surface*/, wl_output* output) 
 constexpr wl_surface_listener kWlSurfaceListener = {OnSurfaceEnter, OnSurfaceLeave};
 
 // The scale the compositor offers the surface, n / 120: its preferred one, else its outputs'
-// whole scale.
+// whole scale. Until it says its preferred one, which some say only once the window is mapped,
+// the scale its output is at: the window then has its size for that scale when the compositor
+// places it.
 int OfferedScale() {
-  return g_wl.fractional ? WlPreferredScale() : WlSurfaceScale() * kScaleDenominator;
+  if (!g_wl.fractional) return WlSurfaceScale() * kScaleDenominator;
+  if (const int preferred = WlPreferredScale(); preferred > 0) return preferred;
+  const int output = WlOutputFractionalScale();
+  return output > 0 ? output : kScaleDenominator;
 }
 
 // The most the window may take, in logical units: the compositor's bounds where it says them,
