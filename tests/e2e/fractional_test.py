@@ -152,11 +152,38 @@ def placed_on_sway_trixie(options, scale):
             print(f"at {scale}: the frame {frame} on the output {output}")
 
 
+# KWin's output is 1920 x 1080 logical pixels at every scale: at 2 it holds the window at 2.
+KWIN_PLACED_SIZES = {**PLACED_SIZES, 2: (h.WIDTH, h.HEIGHT)}
+
+
+def placed_on_kwin(options, scale):
+    """On KWin at a fractional scale, once the window has its size for the scale, its whole
+    frame, title bar and all, is on the output."""
+    size = KWIN_PLACED_SIZES[scale]
+    output = (0, 0, OUTPUT_WIDTH, OUTPUT_HEIGHT)
+    with w.kwin(options, OUTPUT_WIDTH, OUTPUT_HEIGHT, scale) as desktop:
+        with desktop.start() as program:
+            window = desktop.window(program)
+
+            def at_size():
+                shown = desktop.refreshed(window)
+                return shown if tuple(shown["buffer"][2:]) == size else None
+
+            shown = h.wait_until(at_size, f"a {size[0]}x{size[1]} window", program=program)
+            x, y, width, height = shown["frame"]
+            h.check(x >= 0 and y >= 0 and x + width <= output[2] + PLACE_SLACK
+                    and y + height <= output[3] + PLACE_SLACK,
+                    f"the frame {shown['frame']} is not all on the output {output}")
+            print(f"at {scale}: the frame {shown['frame']} on the output {output}")
+
+
 CASES = {**{f"scaled_kwin_{round(scale * 100)}": functools.partial(on_kwin, scale=scale)
             for scale in (1, 1.25, 1.5, 1.75, 2)},
          "scaled_sway_trixie_150": functools.partial(on_sway_trixie, scale=1.5),
          **{f"placed_sway_trixie_{round(scale * 100)}":
-            functools.partial(placed_on_sway_trixie, scale=scale) for scale in PLACED_SIZES}}
+            functools.partial(placed_on_sway_trixie, scale=scale) for scale in PLACED_SIZES},
+         **{f"placed_kwin_{round(scale * 100)}": functools.partial(placed_on_kwin, scale=scale)
+            for scale in PLACED_SIZES}}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "corvantis crisp at fractional scales."))
