@@ -2,9 +2,11 @@
 // surface, its role and title bar in wl_toplevel.cpp, the frame buffers in wl_buffers.cpp) and
 // closed in reverse; the pump, which waits without waking while the compositor shows the window
 // nowhere; and presenting at the surface's scale: the compositor's fractional one where it gives
-// one (wl_scale.cpp), else the whole scale of the outputs the window is on (wl_outputs.cpp). The
+// one (wl_scale.cpp), else the whole scale of the outputs the window is on (wl_outputs.cpp),
+// settled where its own resize moves it between outputs (scale_layout.h's ScaleChoice). The
 // window takes the size of the picture at the largest whole scale up to the surface's that fits
-// the room the compositor gives it (scale_layout.cpp), in buffers of one pixel a device pixel.
+// the room the compositor gives it (scale_layout.cpp), in buffers of one pixel a device pixel,
+// never larger than the largest output needs.
 //
 // Needs: what its pieces need (libwayland-client, xdg_wm_base, wl_shm). Cannot: draw through
 // OpenGL (no libGL, libEGL or Mesa is ever loaded), nor show the draw screen other than whole.
@@ -150,6 +152,11 @@ StartError OpenAll(const KitSettings& settings, const std::string& display_name)
   }
   if (!WlDispatchUntil(g_wl.wl.display, g_wl.top.configured, deadline)) {
     return StartFailure(kCannotOpen, "the Wayland compositor never configured the window");
+  }
+  // A compositor that says the preferred scale as it configures the window may send it just
+  // after: one round trip more, within the start-up bound, and the first frame has its size.
+  if (g_wl.fractional && WlPreferredScale() == 0 && !WlRoundtrip(g_wl.wl.display, deadline)) {
+    return StartFailure(kCannotOpen, "the Wayland compositor did not answer");
   }
   if (const WlBuffersError failed = FitWindow(); !failed.empty()) {
     return StartFailure(kNoBuffers, failed);
