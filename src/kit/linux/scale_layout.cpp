@@ -4,6 +4,7 @@
 #include "kit/linux/scale_layout.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <numeric>
 
@@ -35,10 +36,52 @@ int DeviceLength(int logical, int scale) {
   return static_cast<int>((int64_t{logical} * scale + kScaleDenominator / 2) / kScaleDenominator);
 }
 
-int FittingScale(int most, PixelSize picture, int scale, PixelSize bounds) {
+int BoundedSide(int64_t side) {
+  return static_cast<int>(std::clamp<int64_t>(side, 0, kLargestScreenSide));
+}
+
+PixelSize BoundedSize(PixelSize size) {
+  return {BoundedSide(size.width), BoundedSide(size.height)};
+}
+
+PixelSize DeviceSize(PixelSize logical, int scale, bool fractional) {
+  if (fractional) return {DeviceLength(logical.width, scale), DeviceLength(logical.height, scale)};
+  const int64_t buffer_scale = std::max(1, scale / kScaleDenominator);
+  return {static_cast<int>(std::min<int64_t>(logical.width * buffer_scale, INT32_MAX)),
+          static_cast<int>(std::min<int64_t>(logical.height * buffer_scale, INT32_MAX))};
+}
+
+bool BufferFits(PixelSize device, PixelSize limit) {
+  return device.width <= limit.width && device.height <= limit.height &&
+         int64_t{device.width} * device.height <= kLargestBufferPixels;
+}
+
+PixelSize LimitedWindowSize(PixelSize logical, int scale, bool fractional, PixelSize limit) {
+  PixelSize size = {std::max(1, logical.width), std::max(1, logical.height)};
+  const PixelSize device = DeviceSize(size, scale, fractional);
+  if (BufferFits(device, limit)) return size;
+  // Shrunk by one factor for both sides, the most that fits: the sides' limits and the area's.
+  const double area = static_cast<double>(device.width) * device.height;
+  double factor = std::sqrt(static_cast<double>(kLargestBufferPixels) / area);
+  factor = std::min({factor, static_cast<double>(limit.width) / device.width,
+                     static_cast<double>(limit.height) / device.height});
+  size = {std::max(1, static_cast<int>(size.width * factor)),
+          std::max(1, static_cast<int>(size.height * factor))};
+  // Rounding may leave a pixel over.
+  while (!BufferFits(DeviceSize(size, scale, fractional), limit) &&
+         (size.width > 1 || size.height > 1)) {
+    size = {std::max(1, size.width - 1), std::max(1, size.height - 1)};
+  }
+  return size;
+}
+
+int FittingScale(int most, PixelSize picture, int scale, PixelSize bounds, PixelSize limit,
+                 bool fractional) {
+  const bool limited = limit.width > 0 && limit.height > 0;
   for (int k = most; k > 1; --k) {
     const PixelSize window = FreeWindowSize(picture, k, scale);
-    if (Fits(window.width, bounds.width) && Fits(window.height, bounds.height)) return k;
+    if (!Fits(window.width, bounds.width) || !Fits(window.height, bounds.height)) continue;
+    if (!limited || BufferFits(DeviceSize(window, scale, fractional), limit)) return k;
   }
   return 1;
 }
@@ -47,6 +90,32 @@ PixelSize FreeWindowSize(PixelSize picture, int k, int scale) {
   return {LogicalLengthCovering(picture.width * k, scale),
           LogicalLengthCovering(picture.height * k, scale)};
 }
+
+int ChooseScale(ScaleChoice& choice, int offer, unsigned outputs) {
+  if (offer == choice.scale) {
+    choice.passed_offer = 0;
+    return choice.scale;
+  }
+  const bool passed = offer == choice.passed_offer && outputs == choice.passed_outputs;
+  if (passed) return choice.scale;
+  if (offer > choice.scale && choice.grew) {
+    choice.passed_offer = offer;
+    choice.passed_outputs = outputs;
+    choice.grew = false;
+    return choice.scale;
+  }
+  choice.scale = offer;
+  choice.passed_offer = 0;
+  return choice.scale;
+}
+
+void NoteResized(ScaleChoice& choice, PixelSize before, PixelSize after) {
+  // The first size is no growth: the compositor places the window at it.
+  const bool had_size = before.width > 0 && before.height > 0;
+  choice.grew = had_size && (after.width > before.width || after.height > before.height);
+}
+
+void NoteDrawn(ScaleChoice& choice) { choice.grew = false; }
 
 void PutScaledPicture(const DrawScreen& screen, PicturePlace place, uint32_t fill, uint32_t* to,
                       PixelSize target) {

@@ -86,6 +86,14 @@ WlBuffersError WlMakeBuffers(WlBuffers& b, wl_shm* shm, wl_surface* surface, int
   b.surface = surface;
   b.width = width;
   b.height = height;
+  // Sized in 64 bits and checked before anything is made: a pool's size, a buffer's offset and
+  // its stride are 32-bit signed numbers on the wire.
+  const int64_t pixels = int64_t{width} * height;
+  const int64_t mapping_size = pixels * int64_t{sizeof(uint32_t)} * kWlBufferCount;
+  if (width <= 0 || height <= 0 || pixels > kLargestBufferPixels || mapping_size > INT32_MAX) {
+    return "buffers of " + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels are more than the kit makes";
+  }
   const int stride = width * static_cast<int>(sizeof(uint32_t));
   const size_t buffer_size = PixelCount(b) * sizeof(uint32_t);
   b.mapping_size = buffer_size * kWlBufferCount;

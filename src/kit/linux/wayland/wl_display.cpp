@@ -72,6 +72,7 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
   } else {
     WlBindSessionGlobal(registry, name, which);
     WlBindScaleGlobal(registry, name, which);
+    WlBindOutputGlobal(registry, name, which);
   }
 }
 

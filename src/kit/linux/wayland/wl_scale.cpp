@@ -18,19 +18,19 @@
 
 namespace {
 
-// Scales beyond this are taken as this: no display is that dense, and the window's buffers must
-// stay within what the kit can allocate.
-constexpr int kLargestScale = 16 * kScaleDenominator;
-
 wp_fractional_scale_manager_v1* g_manager = nullptr;
 wp_viewporter* g_viewporter = nullptr;
 wp_fractional_scale_v1* g_scale = nullptr;
 wp_viewport* g_viewport = nullptr;
-int g_preferred = kScaleDenominator;
+int g_preferred = 0;  // not said yet
 PixelSize g_destination;
 
+// Scales beyond what a display can be are taken as the nearest that can (scale_layout.h); 0, which
+// the protocol does not allow, says nothing.
 void OnPreferredScale(void* /*data*/, wp_fractional_scale_v1* /*scale*/, uint32_t scale) {
-  const int preferred = static_cast<int>(std::clamp<uint32_t>(scale, 1, kLargestScale));
+  if (scale == 0) return;
+  const int preferred =
+      static_cast<int>(std::clamp<uint32_t>(scale, kSmallestSurfaceScale, kLargestSurfaceScale));
   if (preferred == g_preferred) return;
   g_preferred = preferred;
   KitOnRepaintNeeded();  // the window redraws at the new scale
@@ -79,6 +79,6 @@ void WlReleaseScale() {
   g_scale = nullptr;
   g_viewporter = nullptr;
   g_manager = nullptr;
-  g_preferred = kScaleDenominator;
+  g_preferred = 0;
   g_destination = {};
 }

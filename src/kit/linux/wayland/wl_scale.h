@@ -14,7 +14,7 @@ void WlBindScaleGlobal(wl_registry* registry, uint32_t name, const std::string& 
 // Asks for the surface's preferred scale and a viewport to map its buffers with, where the
 // compositor offers both; true if it does, and the buffers are then drawn at buffer scale 1.
 bool WlWatchFractionalScale(wl_surface* surface);
-// The surface's preferred scale, n / 120: 120 until the compositor says otherwise.
+// The surface's preferred scale, n / 120: 0 until the compositor says it.
 int WlPreferredScale();
 // The logical size the buffers are mapped onto (the viewport's destination).
 void WlSetSurfaceSize(PixelSize size);

@@ -73,9 +73,10 @@ constexpr xdg_surface_listener kSurfaceListener = [] {
   return listener;
 }();
 
+// Sizes are bounded to what a screen can be (scale_layout.h) before they are kept.
 void OnToplevelConfigure(void* data, xdg_toplevel* /*toplevel*/, int32_t width, int32_t height,
                          wl_array* states) {
-  Of(data).pending = {width, height};
+  Of(data).pending = BoundedSize({width, height});
   Of(data).pending_sized = SizedByCompositor(states);
 }
 
@@ -83,7 +84,7 @@ void OnToplevelClose(void* /*data*/, xdg_toplevel* /*toplevel*/) { KitOnQuitRequ
 
 // Sent before a configure; the window's free size follows it at the next present.
 void OnConfigureBounds(void* data, xdg_toplevel* /*toplevel*/, int32_t width, int32_t height) {
-  const PixelSize bounds = {width, height};
+  const PixelSize bounds = BoundedSize({width, height});
   if (bounds == Of(data).bounds) return;
   Of(data).bounds = bounds;
   KitOnRepaintNeeded();
@@ -151,6 +152,7 @@ void OnFrameConfigure(libdecor_frame* frame, libdecor_configuration* configurati
   if (!libdecor_configuration_get_content_size(configuration, frame, &size.width, &size.height)) {
     size = {};
   }
+  size = BoundedSize(size);
   libdecor_window_state state = LIBDECOR_WINDOW_STATE_NONE;
   // Without a state the window's is unchanged.
   const bool sized = libdecor_configuration_get_window_state(configuration, &state)

@@ -2,9 +2,11 @@
 // surface, its role and title bar in wl_toplevel.cpp, the frame buffers in wl_buffers.cpp) and
 // closed in reverse; the pump, which waits without waking while the compositor shows the window
 // nowhere; and presenting at the surface's scale: the compositor's fractional one where it gives
-// one (wl_scale.cpp), else the whole scale of the outputs the window is on (wl_outputs.cpp). The
+// one (wl_scale.cpp), else the whole scale of the outputs the window is on (wl_outputs.cpp),
+// settled where its own resize moves it between outputs (scale_layout.h's ScaleChoice). The
 // window takes the size of the picture at the largest whole scale up to the surface's that fits
-// the room the compositor gives it (scale_layout.cpp), in buffers of one pixel a device pixel.
+// the room the compositor gives it (scale_layout.cpp), in buffers of one pixel a device pixel,
+// never larger than the largest output needs.
 //
 // Needs: what its pieces need (libwayland-client, xdg_wm_base, wl_shm). Cannot: draw through
 // OpenGL (no libGL, libEGL or Mesa is ever loaded), nor show the draw screen other than whole.
@@ -47,6 +49,10 @@ struct Window {
   PixelSize picture;        // the draw screen's size
   bool fractional = false;  // the compositor gives the surface a fractional scale (wl_scale.cpp)
   int buffer_scale = 1;     // the buffer scale set on the surface
+  ScaleChoice scale;        // the scale the window is drawn at, settled (scale_layout.h)
+  int drawn_scale = 0;      // the scale and logical size of the last fit
+  PixelSize logical;
+  int64_t resized_ns = 0;  // when a new scale last gave the window a new logical size
   wl_callback* frame_callback = nullptr;  // asked for at the last pump that had none
   int64_t frame_asked_ns = 0;
 };
@@ -73,33 +79,53 @@ constexpr wl_surface_listener kWlSurfaceListener = [] {
   return listener;
 }();
 
-// The surface's scale, n / 120: the compositor's preferred one, else its outputs' whole scale.
-int SurfaceScale() {
-  return g_wl.fractional ? WlPreferredScale() : WlSurfaceScale() * kScaleDenominator;
+// The scale the compositor offers the surface, n / 120: its preferred one, else its outputs'
+// whole scale. Until it says its preferred one, which some say only once the window is mapped,
+// the scale its output is at: the window then has its size for that scale when the compositor
+// places it.
+int OfferedScale() {
+  if (!g_wl.fractional) return WlSurfaceScale() * kScaleDenominator;
+  if (const int preferred = WlPreferredScale(); preferred > 0) return preferred;
+  const int output = WlOutputFractionalScale();
+  return output > 0 ? output : kScaleDenominator;
 }
 
 // The most the window may take, in logical units: the compositor's bounds where it says them,
-// else its output's size (0 x 0, no limit, where there is no output).
+// else the room its outputs have (0 x 0, no limit, where no output has a mode).
 PixelSize Room(int scale) {
   if (g_wl.top.bounds.width > 0 && g_wl.top.bounds.height > 0) return g_wl.top.bounds;
-  const PixelSize output = WlSurfaceOutputSize();
-  return {output.width * kScaleDenominator / scale, output.height * kScaleDenominator / scale};
+  return WlSurfaceRoom(scale);
+}
+
+// The most device pixels a side of a buffer needs at scale n / 120: the largest output's, with a
+// scale's rounding, or kLargestScreenSide where no output has a mode.
+PixelSize BufferLimit(int scale) {
+  const PixelSize mode = WlLargestOutput(scale);
+  if (mode.width == 0 || mode.height == 0) return {kLargestScreenSide, kLargestScreenSide};
+  return {mode.width + kLargestWholeScale, mode.height + kLargestWholeScale};
 }
 
 // The window sized for the surface's scale and the room it has, with buffers of its size in
 // device pixels and the viewport or buffer scale that maps them one to one; why not, if the
 // buffers could not be made. All of it takes effect at the next commit.
 WlBuffersError FitWindow() {
-  const int scale = SurfaceScale();
+  const int scale = ChooseScale(g_wl.scale, OfferedScale(), WlOutputChanges());
   const int most = std::max(1, scale / kScaleDenominator);
-  const int k = FittingScale(most, g_wl.picture, scale, Room(scale));
+  const PixelSize limit = BufferLimit(scale);
+  const int k = FittingScale(most, g_wl.picture, scale, Room(scale), limit, g_wl.fractional);
   WlSetFreeSize(g_wl.top, FreeWindowSize(g_wl.picture, k, scale));
-  const PixelSize logical = g_wl.top.size;
+  // A size the compositor set that no screen could show is taken only as far as buffers go.
+  const PixelSize logical = g_wl.top.sized
+                                ? LimitedWindowSize(g_wl.top.size, scale, g_wl.fractional, limit)
+                                : g_wl.top.size;
+  if (scale != g_wl.drawn_scale && logical != g_wl.logical) {
+    NoteResized(g_wl.scale, g_wl.logical, logical);
+    g_wl.resized_ns = PlatformNowNs();
+  }
+  g_wl.drawn_scale = scale;
+  g_wl.logical = logical;
   const int buffer_scale = g_wl.fractional ? 1 : scale / kScaleDenominator;
-  const PixelSize device =
-      g_wl.fractional
-          ? PixelSize{DeviceLength(logical.width, scale), DeviceLength(logical.height, scale)}
-          : PixelSize{logical.width * buffer_scale, logical.height * buffer_scale};
+  const PixelSize device = DeviceSize(logical, scale, g_wl.fractional);
   if (device != PixelSize{g_wl.frames.width, g_wl.frames.height}) {
     WlDestroyBuffers(g_wl.frames);
     WlBuffersError failed =
@@ -133,6 +159,11 @@ StartError OpenAll(const KitSettings& settings, const std::string& display_name)
   }
   if (!WlDispatchUntil(g_wl.wl.display, g_wl.top.configured, deadline)) {
     return StartFailure(kCannotOpen, "the Wayland compositor never configured the window");
+  }
+  // A compositor that says the preferred scale as it configures the window may send it just
+  // after: one round trip more, within the start-up bound, and the first frame has its size.
+  if (g_wl.fractional && WlPreferredScale() == 0 && !WlRoundtrip(g_wl.wl.display, deadline)) {
+    return StartFailure(kCannotOpen, "the Wayland compositor did not answer");
   }
   if (const WlBuffersError failed = FitWindow(); !failed.empty()) {
     return StartFailure(kNoBuffers, failed);
@@ -168,9 +199,12 @@ bool ReadWhatArrived(wl_display* display) {
   return wl_display_read_events(display) == 0;
 }
 
+// A frame asked for after the window's last resize was drawn at the new size: the outputs that
+// size put it on have been told by now.
 void OnFrameDone(void* /*data*/, wl_callback* callback, uint32_t /*time*/) {
   wl_callback_destroy(callback);
   g_wl.frame_callback = nullptr;
+  if (g_wl.frame_asked_ns > g_wl.resized_ns) NoteDrawn(g_wl.scale);
 }
 
 constexpr wl_callback_listener kFrameListener = [] {
