@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "kit/kit.h"
+#include "kit/linux/x11/x11_convert.h"
 #include "kit/platform.h"
 #include "kit/raster.h"
-#include "kit/x11_convert.h"
 #include "lattice.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Code page 932 text (the window title) as the UTF-8 that SDL and Wayland take (cp932_utf8.cpp).
-#include "kit/cp932_utf8.h"
+#include "kit/linux/cp932_utf8.h"
 
 #include <gtest/gtest.h>
 

@@ -24,8 +24,8 @@ void Deliver(const std::vector<HeadlessEvent>& events) {
       case HeadlessEvent::kQuit:
         KitOnQuitRequest();
         break;
-      case HeadlessEvent::kExposed:
-        KitOnExposed();
+      case HeadlessEvent::kRepaintNeeded:
+        KitOnRepaintNeeded();
         break;
       case HeadlessEvent::kFocusLost:
         KitOnFocusLost();

@@ -6,7 +6,7 @@
 #include <vector>
 
 struct HeadlessEvent {
-  enum Kind { kKeyDown, kKeyUp, kQuit, kExposed, kFocusLost } kind;
+  enum Kind { kKeyDown, kKeyUp, kQuit, kRepaintNeeded, kFocusLost } kind;
   int key_code = 0;
 };
 

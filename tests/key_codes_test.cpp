@@ -11,8 +11,8 @@
 #include <string>
 
 #include "key_table.h"
-#include "kit/sdl2_keys.h"
-#include "kit/xkb_keys.h"
+#include "kit/linux/x11/sdl2_keys.h"
+#include "kit/linux/xkb_keys.h"
 
 namespace {
 

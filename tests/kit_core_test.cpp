@@ -200,7 +200,7 @@ void DrawFrame(int offset) {
 TEST_F(KitCore, AnUnchangedFrameIsNotPresentedAgain) {
   ASSERT_EQ(StartKit(), 0);
   // Before the first flip there is nothing to show, exposed or not.
-  Headless().pending.push_back({HeadlessEvent::kExposed});
+  Headless().pending.push_back({HeadlessEvent::kRepaintNeeded});
   PumpMessages();
   EXPECT_EQ(Headless().presents, 0);
   const int before = Headless().presents;
@@ -214,7 +214,7 @@ TEST_F(KitCore, AnUnchangedFrameIsNotPresentedAgain) {
   EXPECT_EQ(Presented(4, 10), 0u);
   EXPECT_EQ(Presented(5, 10), kWhite);
   // Exposure repaints at once, from the pump.
-  Headless().pending.push_back({HeadlessEvent::kExposed});
+  Headless().pending.push_back({HeadlessEvent::kRepaintNeeded});
   PumpMessages();
   EXPECT_EQ(Headless().presents, before + 3);
   DrawFrame(5);
@@ -244,7 +244,7 @@ TEST_F(KitCore, AnExposureDuringAFrameTooLongToRecordShowsTheLastFlippedFrame) {
   constexpr int kExposedAfter = 4500;  // past the 4096 calls a frame record holds
   const auto dot = [](int i) { DrawLine(i % 800, i / 800, i % 800, i / 800, i + 1, 1); };
   for (int i = 0; i < kExposedAfter; ++i) dot(i);
-  Headless().pending.push_back({HeadlessEvent::kExposed});
+  Headless().pending.push_back({HeadlessEvent::kRepaintNeeded});
   PumpMessages();
   EXPECT_EQ(Presented(0, 0), 0u) << "a frame still being drawn was shown";
   EXPECT_EQ(Presented(0, 10), kWhite);
@@ -256,7 +256,7 @@ TEST_F(KitCore, AnExposureDuringAFrameTooLongToRecordShowsTheLastFlippedFrame) {
     EXPECT_EQ(Presented(0, 0), 1u);
     EXPECT_EQ(Presented(199, 6), 5000u);
     EXPECT_EQ(Presented(0, 10), kWhite) << "the long frame did not start from the shown one";
-    Headless().pending.push_back({HeadlessEvent::kExposed});
+    Headless().pending.push_back({HeadlessEvent::kRepaintNeeded});
     PumpMessages();
   }
   DrawFrame(5);  // a recorded frame after it draws on what it left

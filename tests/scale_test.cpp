@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "kit/scale_layout.h"
-#include "kit/x11_scale.h"
+#include "kit/linux/scale_layout.h"
+#include "kit/linux/x11/x11_scale.h"
 
 namespace {
 
@@ -107,6 +107,92 @@ TEST(DeviceLength, RoundsHalfAwayFromZero) {
   EXPECT_EQ(DeviceLength(1021, 150), 1276);  // 1276.25
 }
 
+// What a compositor sends, whatever it is, gives buffers within the kit's cap: the extremes of
+// each number at each scale, on both paths, never overflow and never ask for more.
+TEST(Bounds, TheExtremesGiveBuffersWithinTheCap) {
+  EXPECT_EQ(BoundedSize({-1, INT32_MIN}), (PixelSize{0, 0}));
+  EXPECT_EQ(BoundedSize({65535, INT32_MAX}), (PixelSize{kLargestScreenSide, kLargestScreenSide}));
+  const PixelSize no_mode = {kLargestScreenSide, kLargestScreenSide};
+  for (const int scale :
+       {kSmallestSurfaceScale, 120, 150, 240, 1025 * 120 / 100, kLargestSurfaceScale}) {
+    for (const bool fractional : {false, true}) {
+      const int whole = fractional ? scale : std::max(120, scale / 120 * 120);
+      for (const PixelSize configured :
+           {PixelSize{1, 1}, PixelSize{16384, 16384}, PixelSize{kLargestScreenSide, 1}}) {
+        const PixelSize logical = LimitedWindowSize(configured, whole, fractional, no_mode);
+        const PixelSize device = DeviceSize(logical, whole, fractional);
+        SCOPED_TRACE(std::to_string(scale) + (fractional ? " fractional " : " whole ") +
+                     std::to_string(configured.width) + "x" + std::to_string(configured.height));
+        EXPECT_TRUE(BufferFits(device, no_mode));
+        EXPECT_GT(logical.width, 0);
+        EXPECT_LE(logical.width, configured.width);
+        EXPECT_LE(logical.height, configured.height);
+      }
+      // No mode, no bounds: the free window's scale is only as large as buffers may be.
+      const int k =
+          FittingScale(std::max(1, whole / 120), kPicture, whole, {}, no_mode, fractional);
+      EXPECT_TRUE(
+          BufferFits(DeviceSize(FreeWindowSize(kPicture, k, whole), whole, fractional), no_mode) ||
+          k == 1);
+    }
+  }
+}
+
+TEST(Bounds, ASizeThatFitsIsTakenAsItIs) {
+  const PixelSize output = {1920 + 16, 1080 + 16};
+  EXPECT_EQ(LimitedWindowSize({1280, 720}, 180, true, output), (PixelSize{1280, 720}));
+  EXPECT_EQ(LimitedWindowSize({960, 540}, 240, false, output), (PixelSize{960, 540}));
+  EXPECT_EQ(LimitedWindowSize({0, 0}, 120, false, output), (PixelSize{1, 1}));
+  // Twice the output: halved, to the largest that fits.
+  EXPECT_EQ(LimitedWindowSize({3872, 2192}, 120, false, output), output);
+  // Scale 16 on 1024 x 768 with no bounds: scale 1 fits, 2 would not.
+  EXPECT_EQ(FittingScale(16, kPicture, 16 * 120, {64, 48}, {1040, 784}, false), 1);
+  EXPECT_EQ(FittingScale(2, kPicture, 240, {}, {1040, 784}, false), 1);
+  EXPECT_EQ(FittingScale(2, kPicture, 240, {}, {1616, 1216}, false), 2);
+}
+
+// Two outputs side by side, the second twice as dense, and a window across both that the denser
+// one's room shrinks off it: shrunk at 2, it leaves the dense output; grown back at 1, it enters
+// again. The window follows the first two changes, then keeps to 1 while it stays where it is,
+// and takes 2 once it is moved wholly onto the dense output.
+TEST(ScaleChoice, AWindowThatItsOwnResizeMovesSettles) {
+  ScaleChoice choice;
+  unsigned outputs = 0;
+  const PixelSize large = {800, 600};
+  const PixelSize small = {400, 300};
+  PixelSize size;
+  auto fit = [&](int offer) {
+    const int scale = ChooseScale(choice, offer, outputs);
+    const PixelSize next = scale == 240 ? small : large;
+    NoteResized(choice, size, next);
+    size = next;
+    return scale;
+  };
+  ++outputs;  // on the first output only
+  EXPECT_EQ(fit(120), 120);
+  EXPECT_FALSE(choice.grew);  // its first size is no growth
+  ++outputs;                  // moved across both: the compositor offers 2
+  EXPECT_EQ(fit(240), 240);
+  ++outputs;  // shrunk, it left the dense output
+  EXPECT_EQ(fit(120), 120);
+  ++outputs;  // grown, it entered it again: its own doing
+  for (int frame = 0; frame < 100; ++frame) EXPECT_EQ(fit(240), 120);
+  NoteDrawn(choice);
+  EXPECT_EQ(fit(240), 120);
+  ++outputs;  // moved wholly onto the dense output
+  EXPECT_EQ(fit(240), 240);
+  EXPECT_EQ(fit(240), 240);
+}
+
+TEST(ScaleChoice, ARiseAfterTheCompositorDrewTheGrownWindowIsTaken) {
+  ScaleChoice choice;
+  EXPECT_EQ(ChooseScale(choice, 240, 1), 240);
+  EXPECT_EQ(ChooseScale(choice, 120, 2), 120);
+  NoteResized(choice, {400, 300}, {800, 600});
+  NoteDrawn(choice);  // drawn at its new size: no output came of it
+  EXPECT_EQ(ChooseScale(choice, 240, 3), 240);
+}
+
 constexpr uint32_t kMark = 0x123456;
 constexpr uint32_t kFill = 0xFF000000;
 
@@ -168,10 +254,32 @@ TEST(X11Scale, XftDpiReadFromTheResourcesString) {
       {"Xft.dpi:\t192 dpi\n", 192},  // as Xft reads it: the number that begins the value
       {"Xft.dpi:\t-192\n", 0},
       {"Xft.dpi:\t\n", 0},
+      // As libXft's XGetDefault("Xft", "dpi") answers: the last binding wins, loose ones match.
+      {"Xft.dpi:\t96\nXft.dpi:\t192\n", 192},
+      {"Xft.dpi:\t192\nXft.dpi:\t96\n", 96},
+      {"Xft*dpi:\t192\n", 192},
+      {"*dpi:\t192\n", 192},
+      {"*dpi:\t96\nXft.dpi:\t192\n", 192},  // the tighter binding wins whatever its place
+      {"Xft.dpi:\t192\n*dpi:\t96\n", 192},
+      {"Xterm*dpi:\t192\n", 0},  // another program's
+      {"! Xft.dpi:\t192\n", 0},
+      // A value that goes on past its line: what follows is no entry of its own.
+      {"Xft.dpi:\t192\nXft.rgba:\tnone\\\nXft.dpi:\t96\n", 192},
+      {"Xft.dpi:\t192\nXft.rgba:\tnone\\\\\nXft.dpi:\t96\n", 96},  // an escaped backslash
   };
   for (const Case& c : cases) {
     EXPECT_EQ(X11DpiOfResources(c.resources), c.dpi) << c.resources;
   }
+}
+
+// A desktop's resources may be megabytes: Xft.dpi at the end of 5 MB is still read.
+TEST(X11Scale, XftDpiAtTheEndOfLargeResources) {
+  std::string resources;
+  for (int i = 0; resources.size() < 5 * 1024 * 1024; ++i) {
+    resources += "Corvantis.filler" + std::to_string(i) + ":\tsomething of no use to anyone\n";
+  }
+  resources += "Xft.dpi:\t192\n";
+  EXPECT_EQ(X11DpiOfResources(resources), 192);
 }
 
 TEST(X11Scale, LargestWholeScaleUpToTheDpiThatFitsTheRoom) {

@@ -4,10 +4,10 @@
 
 #include "key_table.h"
 #include "kit/platform.h"
-#include "kit/win32_decode.h"
-#include "kit/win32_dpi.h"
-#include "kit/win32_keys.h"
-#include "kit/win32_pacing.h"
+#include "kit/win32/win32_decode.h"
+#include "kit/win32/win32_dpi.h"
+#include "kit/win32/win32_keys.h"
+#include "kit/win32/win32_pacing.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The kit's Windows window as the Windows tests know it, a copy of platform_win32.cpp's so that a
+// The kit's Windows window as the Windows tests know it, a copy of win32_window.cpp's so that a
 // change there shows: the probe finds the program's window by its class, and the window tests
 // take the class and measure frames of its style.
 #pragma once

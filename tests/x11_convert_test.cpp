@@ -1,6 +1,6 @@
 // The draw screen's words in the pixel formats X visuals have: channel orders, 10-bit and 5/6-bit
 // channels, alpha, 8 to 32 bits a pixel in either byte order, and the indexed visuals' colour cube.
-#include "kit/x11_convert.h"
+#include "kit/linux/x11/x11_convert.h"
 
 #include <gtest/gtest.h>
 

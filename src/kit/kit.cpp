@@ -305,7 +305,7 @@ void KitOnQuitRequest() { State().quit_requested = true; }
 
 void KitOnSessionEnd() { EndKit(); }
 
-void KitOnExposed() { State().repaint_needed = true; }
+void KitOnRepaintNeeded() { State().repaint_needed = true; }
 
 void KitOnDisplayLost(const std::string& why) {
   std::fprintf(stderr, "%s\n", why.c_str());

@@ -8,17 +8,19 @@
 
 #include "kit/raster.h"
 
+// What the program asked of the kit before StartKit, as the platform opens the window with it.
 struct KitSettings {
-  std::string title_cp932;
-  bool log = false;
-  bool windowed = true;
-  int width = 800;
+  std::string title_cp932;  // the window's title, in code page 932
+  bool log = false;         // KitLog prints
+  bool windowed = true;     // false: full screen, where the platform offers it
+  int width = 800;          // the draw screen's width and height, in pixels
   int height = 600;
-  int refresh_rate = 60;
+  int refresh_rate = 60;  // the frames a second FlipScreen paces to
 };
 
 // The unit of the platform clock (PlatformNowNs), shared by the core's pacer and every platform.
 constexpr int64_t kNsPerSecond = 1000000000;
+// A millisecond on the platform clock.
 constexpr int64_t kNsPerMs = 1000000;
 // How long a display server may take to answer at start-up before the kit gives up on it.
 constexpr int64_t kAnswerTimeoutNs = 5 * kNsPerSecond;
@@ -39,24 +41,30 @@ inline StartError StartFailure(const std::string& what, const std::string& detai
 // Implemented by each platform file.
 // Opens a visible window for the settings, or returns why not with nothing left open.
 StartError PlatformOpenWindow(const KitSettings& settings);
+// Closes the window and releases everything PlatformOpenWindow made.
 void PlatformCloseWindow();
 // Handles every pending event, reporting through the KitOn* calls below.
 void PlatformPumpEvents();
 // Puts the draw screen in the window.
 void PlatformPresent(const DrawScreen& screen);
-// A monotonic clock in nanoseconds and a sleep until a time on it.
+// A monotonic clock in nanoseconds.
 int64_t PlatformNowNs();
+// Sleeps until a time on PlatformNowNs's clock (Windows: while minimised, until a message).
 void PlatformSleepUntilNs(int64_t deadline_ns);
 
 // Implemented by the core, called by the platform.
+// A key in the kit's numbering (key_codes.h) went down or up.
 void KitOnKey(int key_code, bool down);
 // The window lost the keyboard: every held key is released (a press not yet tested still counts).
 void KitOnFocusLost();
+// The user asked to close the window (its close button, a quit signal): the next pump says so.
 void KitOnQuitRequest();
 // The session is ending and the process may be ended as soon as the platform returns: the kit
 // shuts down at once, as EndKit does, closing the window through PlatformCloseWindow.
 void KitOnSessionEnd();
-void KitOnExposed();
+// The window must show its picture again: it was exposed, or its scale, size or output changed.
+// The core presents the last flipped frame at the next pump (nothing before the first flip).
+void KitOnRepaintNeeded();
 // The display server was lost or refused the program after start-up: prints `why` as one line and
 // ends the process at once with status 1, since no window is left to end cleanly.
 [[noreturn]] void KitOnDisplayLost(const std::string& why);

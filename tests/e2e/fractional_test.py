@@ -4,6 +4,7 @@
 # 1.5. The whole output is captured at its own pixels: in the window's place, the picture must be
 # whole k x k blocks of pure black and white, k the scale's whole part, and Escape still ends it.
 import functools
+import json
 import math
 import sys
 import time
@@ -113,10 +114,79 @@ def on_sway_trixie(options, scale):
         crisp_at_scale(options, desktop, max(1, math.floor(scale)))
 
 
+# The window's logical size at each scale on a 1920 x 1080 output (its picture at k = 1 on whole
+# device pixels; at 2, 1600 x 1200 does not fit 960 x 540).
+PLACED_SIZES = {1.5: (534, 400), 1.75: (460, 344), 2: (400, 300)}
+
+
+def placed_on_sway_trixie(options, scale):
+    """Opened on an output at a fractional scale, the window takes its size for that scale before
+    sway places it: once at that size, the whole frame, title bar and all, is on the output, and
+    the window is centred on it."""
+    config = f"output {w.OUTPUT} resolution 1920x1080 scale {scale}\n"
+    size = PLACED_SIZES[scale]
+    with sway_trixie.trixie_sway(options, config, wallpaper=False) as desktop:
+        w.expect_output(desktop.session, scale, 1920, 1080)
+        with desktop.start() as program:
+            desktop.window(program)
+
+            def at_size():
+                view = w.wait_for_view(desktop.session, program)
+                area = view["window_rect"]
+                return view if (area["width"], area["height"]) == size else None
+
+            view = h.wait_until(at_size, f"a {size[0]}x{size[1]} window", program=program)
+            output = [o["rect"] for o in json.loads(desktop.session.run(
+                "swaymsg", "-r", "-t", "get_outputs")) if o["name"] == w.OUTPUT][0]
+            rect, title = view["rect"], view["deco_rect"]["height"]
+            frame = (rect["x"], rect["y"] - title, rect["width"], rect["height"] + title)
+            h.check(frame[0] >= output["x"] and frame[1] >= output["y"]
+                    and frame[0] + frame[2] <= output["x"] + output["width"]
+                    and frame[1] + frame[3] <= output["y"] + output["height"],
+                    f"the frame {frame} is not all on the output {output}")
+            # sway centres the window below its title bar.
+            centred = (output["x"] + (output["width"] - rect["width"]) // 2,
+                       output["y"] + (output["height"] - rect["height"]) // 2)
+            placed = (rect["x"], rect["y"])
+            h.check(all(abs(got - want) <= PLACE_SLACK for got, want in zip(placed, centred)),
+                    f"the window at {placed} is not centred on the output {output}: {centred}")
+            print(f"at {scale}: the frame {frame} on the output {output}")
+
+
+# KWin's output is 1920 x 1080 logical pixels at every scale: at 2 it holds the window at 2.
+KWIN_PLACED_SIZES = {**PLACED_SIZES, 2: (h.WIDTH, h.HEIGHT)}
+
+
+def placed_on_kwin(options, scale):
+    """On KWin at a fractional scale, once the window has its size for the scale, its whole
+    frame, title bar and all, is on the output."""
+    size = KWIN_PLACED_SIZES[scale]
+    output = (0, 0, OUTPUT_WIDTH, OUTPUT_HEIGHT)
+    with kwin_wayland.kwin(options, OUTPUT_WIDTH, OUTPUT_HEIGHT, scale) as desktop:
+        with desktop.start() as program:
+            window = desktop.window(program)
+
+            def at_size():
+                shown = desktop.refreshed(window)
+                return shown if tuple(shown["buffer"][2:]) == size else None
+
+            shown = h.wait_until(at_size, f"a {size[0]}x{size[1]} window", program=program)
+            x, y, width, height = shown["frame"]
+            h.check(x >= 0 and y >= 0 and x + width <= output[2] + PLACE_SLACK
+                    and y + height <= output[3] + PLACE_SLACK,
+                    f"the frame {shown['frame']} is not all on the output {output}")
+            print(f"at {scale}: the frame {shown['frame']} on the output {output}")
+
+
 CASES = {**{f"scaled_kwin_{round(scale * 100)}": functools.partial(on_kwin, scale=scale)
             for scale in (1, 1.25, 1.5, 1.75, 2)},
          "scaled_sway_trixie_150": h.Case(functools.partial(on_sway_trixie, scale=1.5),
-                                          needs=("trixie_root",))}
+                                          needs=("trixie_root",)),
+         **{f"placed_sway_trixie_{round(scale * 100)}":
+            h.Case(functools.partial(placed_on_sway_trixie, scale=scale), needs=("trixie_root",))
+            for scale in PLACED_SIZES},
+         **{f"placed_kwin_{round(scale * 100)}": functools.partial(placed_on_kwin, scale=scale)
+            for scale in PLACED_SIZES}}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "corvantis crisp at fractional scales.", seconds=60))

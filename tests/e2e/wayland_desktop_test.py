@@ -4,6 +4,7 @@
 # Weston, which filters what it scales) and on the denser of two outputs it is moved to, the
 # picture centred at the largest whole scale that fits when the compositor sizes the window (tiled,
 # fullscreen), and no frames while the window is shown nowhere.
+import json
 import os
 import re
 import sys
@@ -200,6 +201,100 @@ def two_outputs(options):
             print(f"buffers of {buffer_sizes(program)[-1]} on HEADLESS-2")
 
 
+# Two outputs side by side that disagree on the scale, and where the window is moved to, if
+# anywhere: a window the denser output's smaller room would shrink off it, and grown back onto.
+# Two 1920 x 1080 panels, the right one at 200 % (960 x 540 logical).
+PANELS = ("output HEADLESS-1 resolution 1920x1080 position 0 0 scale 1\n"
+          "output HEADLESS-2 resolution 1920x1080 position 1920 0 scale 2\n",
+          ((1920, 1080, 1.0, 0), (1920, 1080, 2.0, 1920)))
+SETTLING = {
+    # sway 1.7 offers the densest scale of the outputs the window is on: moved across both.
+    "wayland_settles_across": (*PANELS, (1320, 100)),
+    # 1024 x 768 at 1 beside 1024 x 768 at 2, the window left where sway opens it.
+    "wayland_settles_beside": ("output HEADLESS-1 resolution 1024x768 position 0 0 scale 1\n"
+                               "output HEADLESS-2 resolution 1024x768 position 1024 0 scale 2\n",
+                               ((1024, 768, 1.0, 0), (1024, 768, 2.0, 1024)), None),
+    # sway 1.10 offers the scale of the output holding most of the window: moved where the
+    # window at 1 has most of it on the dense output, and shrunk at 2 most on the other.
+    "wayland_settles_across_trixie": (*PANELS, (1700, 100), True),
+}
+SETTLED_SECONDS = 3.0
+SIZE_CHANGES_AT_MOST = 1
+
+
+def size_changes(program):
+    """How many sizes the window has asked for (xdg_toplevel.set_min_size, WAYLAND_DEBUG=client):
+    one at each size it takes."""
+    return sum(1 for line in requests_sent(program) if ".set_min_size(" in line)
+
+
+def expect_outputs(session, outputs):
+    """The outputs HEADLESS-1, HEADLESS-2, ... have these (width, height, scale, x), as sway
+    reports them."""
+    for i, (width, height, scale, x) in enumerate(outputs):
+        name = f"HEADLESS-{i + 1}"
+        w.expect_output(session, scale, width, height, name=name)
+        got = [o["rect"]["x"] for o in json.loads(session.run("swaymsg", "-r", "-t",
+                                                               "get_outputs"))
+               if o["name"] == name]
+        h.check(got == [x], f"{name} is at x = {got}, not {x}")
+
+
+def settles(config, outputs, place, root=None):
+    """On two outputs of different scales, the window (moved to `place`, where given, across
+    both) settles: over 3 s after its lattice shows, it changes its size at most once, and the
+    lattice is exact at 1:1 where it is on the first output, of scale 1."""
+    def case(options):
+        trixie = w.trixie_root(options) if root else None
+        with w.sway(options.program, config=config, outputs=len(outputs), root=trixie) as session:
+            with session.start(debugging(session)) as program:
+                expect_outputs(session, outputs)
+                view = w.wait_for_view(session, program, focused=False)
+                if place is not None:
+                    session.run("swaymsg", f"[app_id={w.APP_ID}]", "move", "absolute", "position",
+                                str(place[0]), str(place[1]))
+
+                    def across():
+                        view = w.wait_for_view(session, program, focused=False)
+                        # The title bar is above the rect: its frame is at `place`.
+                        return view if view["rect"]["x"] == place[0] else None
+
+                    view = h.wait_until(across, f"the window at {place}", program=program)
+                    edge = outputs[1][3]
+                    h.check(place[0] < edge < place[0] + h.WIDTH,
+                            f"a window at {place} is not across x = {edge}")
+
+                x, y = w.client_origin(view)
+                on_first = min(h.WIDTH, outputs[1][3] - x)
+
+                def window_pixels():
+                    """The part of the client area on the first output, at its own pixels."""
+                    origin = w.client_origin(w.wait_for_view(session, program, focused=False))
+                    h.check(origin == (x, y), f"the window moved to {origin}")
+                    return w.capture(session, x, y, on_first, h.HEIGHT)
+
+                try:
+                    h.await_lattice(window_pixels, options.artifacts, options.case, on_first,
+                                    seconds=h.START_SECONDS)
+                    unsettled = None
+                except h.CaseFailure as failure:  # a window that never settles says so first
+                    unsettled = failure
+                before = size_changes(program)
+                time.sleep(SETTLED_SECONDS)  # the span measured, not a wait for a state
+                changes = size_changes(program) - before
+                h.check_running(program)
+                h.check(changes <= SIZE_CHANGES_AT_MOST,
+                        f"{changes} size changes in {SETTLED_SECONDS} s after the window showed")
+                if unsettled is not None:
+                    raise unsettled
+                h.await_lattice(window_pixels, options.artifacts, options.case, on_first)
+                rect = w.wait_for_view(session, program, focused=False)["rect"]
+                print(f"{changes} size changes in {SETTLED_SECONDS} s; the window at {rect}, "
+                      f"buffers of {buffer_sizes(program)[-1]}")
+
+    return case
+
+
 def unseen(options):
     """On a workspace not shown for 2 s, no frames run; shown again, the lattice is back and
     Escape ends it with 0."""
@@ -228,12 +323,19 @@ def unseen(options):
             h.expect_clean_exit(program, "Escape after being unseen")
 
 
+
+def settling_case(config, outputs, place, root=None):
+    """settles; on sway 1.10 from the Debian 13 root, with 60 s as the other cases from it."""
+    run = settles(config, outputs, place, root)
+    return h.Case(run, seconds=60, needs=("trixie_root",)) if root else run
+
 CASES = {"wayland_idle_inhibited": idle_inhibited, "wayland_cursor": cursor,
          "wayland_activation_token": activation_token, "wayland_scaled_weston": scaled_on_weston,
          "wayland_tiled": tiled, "wayland_two_outputs": two_outputs,
          "wayland_unseen": h.Case(unseen, tools=True, pump_counter=True),
          **{name: scaled_on_sway(*row) for name, row in SCALED_SWAY.items()},
-         **{name: fullscreen(*row) for name, row in FULLSCREEN.items()}}
+         **{name: fullscreen(*row) for name, row in FULLSCREEN.items()},
+         **{name: settling_case(*row) for name, row in SETTLING.items()}}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "corvantis as a citizen of a Wayland desktop.", seconds=40))
