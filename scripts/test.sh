@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and the tests with AddressSanitizer and
-# UndefinedBehaviorSanitizer into build-test/, the clang tools into build-tools/ and both packages
-# (scripts/package.sh), and runs every test. The tests start their own Xvfb and headless sway (as
+# UndefinedBehaviorSanitizer into build-test/, the clang tools into build-tools/, the packages
+# (scripts/package.sh: the web page into build-web/ with them), and runs every test. The tests start their own Xvfb and headless sway (as
 # corvantis-test when run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" \
+  "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
 ensure_wayland_test_user
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$(nproc)"
 # With clang: the raster fuzzer, valgrind's pump counter and a corvantis without sanitizers.
 cmake --preset tools >/dev/null
 cmake --build --preset tools -j "$(nproc)"
-# Both packages, which the packaging tests check: the Debian package here, the zip with the
-# Windows tests.
+# The packages, which the packaging tests check: the Debian package here, the zip with the
+# Windows tests; and the web page and its zip, which the web cases open in headless Chromium.
 bash scripts/package.sh
 # The Debian 13 root that the labwc and sway 1.10 cases run their compositors from, made once per
 # build tree.

@@ -93,6 +93,15 @@ class Browser:
                                  flatten=True, session=False)["sessionId"]
         for domain in ("Page", "Runtime", "Log"):
             self.call(f"{domain}.enable")
+        self.check_sandboxed()
+
+    def check_sandboxed(self):
+        """Chromium's sandbox holds: its renderers run in a user namespace of their own."""
+        processes = self.call("SystemInfo.getProcessInfo", session=False)["processInfo"]
+        spaces = {p["type"]: os.readlink(f"/proc/{p['id']}/ns/user") for p in processes
+                  if p["type"] in ("browser", "renderer")}
+        check("renderer" in spaces and spaces["renderer"] != spaces["browser"],
+              f"Chromium's renderers are not sandboxed (see {self.log_path})")
 
     # --- the protocol ----------------------------------------------------------------------------
 
