@@ -73,8 +73,9 @@ class Browser:
         self.log_path = os.path.join(artifacts, f"{log_name}.log")
         env = {"HOME": self.home, "PATH": "/usr/bin:/bin", "XDG_CONFIG_HOME": self.home,
                "XDG_CACHE_HOME": self.home, "LANG": "C.UTF-8"}
-        # Chromium reads commands on fd 3 and writes on fd 4: the pipes are moved there by sh.
-        command = ["/bin/sh", "-c", 'exec 3<&"$1" 4>&"$2"; shift 2; exec "$@"', "sh",
+        # Chromium reads commands on fd 3 and writes on fd 4: bash moves the pipes there (dash takes
+        # no fd above 9).
+        command = ["/bin/bash", "-c", 'exec 3<&"$1" 4>&"$2"; shift 2; exec "$@"', "bash",
                    str(to_browser_read), str(from_browser_write), CHROMIUM, *CHROMIUM_FLAGS,
                    f"--user-data-dir={profile}", "about:blank"]
         with open(self.log_path, "wb") as log:
