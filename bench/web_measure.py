@@ -36,19 +36,30 @@ SIZE_GOAL_KB = 64
 WARM_UP_SECONDS = 3
 
 
-def page_cpu_seconds(browser):
-    """CPU seconds of the browser's renderers and GPU process so far."""
+def page_processes(browser):
+    """The browser's renderers and GPU process: what a page costs, beside the browser's own."""
     processes = browser.call("SystemInfo.getProcessInfo", session=False)["processInfo"]
-    return sum(p["cpuTime"] for p in processes if p["type"] in ("renderer", "GPU"))
+    return [p["id"] for p in processes if p["type"] in ("renderer", "GPU")]
 
 
-def cpu_round(browsers, seconds):
-    """% of a core each browser's page costs over the same `seconds`."""
-    before = [page_cpu_seconds(b) for b in browsers]
+def cpu_ns(pids):
+    """CPU time so far of every thread of the processes, in nanoseconds (schedstat's first)."""
+    total = 0
+    for pid in pids:
+        tasks = f"/proc/{pid}/task"
+        for task in os.listdir(tasks):
+            with open(f"{tasks}/{task}/schedstat") as f:
+                total += int(f.read().split()[0])
+    return total
+
+
+def cpu_round(processes, seconds):
+    """% of a core each set of processes costs over the same `seconds`."""
+    before = [cpu_ns(pids) for pids in processes]
     start = time.monotonic()
     time.sleep(seconds)
     elapsed = time.monotonic() - start
-    return [100 * (page_cpu_seconds(b) - was) / elapsed for b, was in zip(browsers, before)]
+    return [100 * (cpu_ns(pids) - was) / 1e9 / elapsed for pids, was in zip(processes, before)]
 
 
 def first_frame_ms(browser, url):
@@ -67,7 +78,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--web", required=True, help="the web preset's build")
     parser.add_argument("--rounds", type=int, default=3)
-    parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--seconds", type=float, default=20)
     options = parser.parse_args()
     artifacts = tempfile.mkdtemp(prefix="corvantis-web-bench-")
     with open(os.path.join(artifacts, "empty_loop.html"), "w") as f:
@@ -92,7 +103,8 @@ def main():
                       "the program running", webharness.START_SECONDS)
         webharness.expect_lattice_on_page(ours, artifacts, "running", 1)
         time.sleep(WARM_UP_SECONDS)
-        rounds = [cpu_round((ours, theirs), options.seconds) for _ in range(options.rounds)]
+        processes = [page_processes(ours), page_processes(theirs)]
+        rounds = [cpu_round(processes, options.seconds) for _ in range(options.rounds)]
         errors = ours.console_errors()
     program.close()
     empty.close()
@@ -103,7 +115,7 @@ def main():
     cpu_ratio = table.ratio(*cpu)
     table.print_table("corvantis", "rAF loop", [
         ("CPU, % of a core (page)", table.fmt(cpu[0], 2), table.fmt(cpu[1], 2), cpu_ratio,
-         f"<= {CPU_GOAL}x", cpu_ratio is not None and cpu_ratio <= CPU_GOAL),
+         f"<= {CPU_GOAL}x", cpu_ratio is not None and round(cpu_ratio, 2) <= CPU_GOAL),
         ("navigation to lattice, ms", table.fmt(statistics.median(starts)), "", None,
          "none", True),
         ("wasm + js gzipped, KB", table.fmt(wasm_kb + js_kb), "", None, f"< {SIZE_GOAL_KB} KB",

@@ -145,9 +145,21 @@ def rescaled(options):
                                               expected_scale(ratio, VIEW))
 
 
+FOCUSED = "document.activeElement && document.activeElement.id == 'corvantis'"
+
+
 def escape(options):
+    """The canvas has the focus on load and again on a click; Escape ends it with 0, in words."""
     with page(options) as browser:
         wait_running(browser, 1)
+        check(browser.evaluate(FOCUSED), "the canvas has no focus on load")
+        browser.evaluate("document.activeElement.blur(), true")
+        check(not browser.evaluate(FOCUSED), "the canvas kept the focus: the click proves nothing")
+        (left, top, width, height), ratio = webharness.canvas_place(browser)
+        for kind in ("mousePressed", "mouseReleased"):
+            browser.call("Input.dispatchMouseEvent", type=kind, button="left", clickCount=1,
+                         x=(left + width / 2) / ratio, y=(top + height / 2) / ratio)
+        browser.wait_for(FOCUSED, "the focus back on the canvas after a click")
         key(browser, "Escape", "Escape", 27)
         expect_end(browser, 0)
         check(browser.evaluate("document.getElementById('corvantis').hidden"),

@@ -87,6 +87,13 @@ class Browser:
         os.close(to_browser_read)
         os.close(from_browser_write)
         self.session = None
+        try:
+            self.attach()
+        except BaseException:
+            self.close()
+            raise
+
+    def attach(self):
         targets = self.call("Target.getTargets", seconds=START_SECONDS)["targetInfos"]
         page = next(t for t in targets if t["type"] == "page")
         self.target_id = page["targetId"]
