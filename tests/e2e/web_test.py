@@ -49,12 +49,13 @@ def page(options, ratio=1, view=VIEW, directory=None, path="index.html", errors_
         served.close()
 
 
-def wait_running(browser, ratio):
+def wait_running(browser, ratio, view=VIEW):
     browser.wait_for("typeof CorvantisWeb == 'object' && CorvantisWeb.canvas !== null",
                      "the canvas taken", webharness.START_SECONDS)
     browser.evaluate(COUNT_TURNS)
-    check(browser.evaluate("devicePixelRatio") == ratio,
-          f"the page's devicePixelRatio is {browser.evaluate('devicePixelRatio')}, not {ratio}")
+    got = browser.evaluate("[devicePixelRatio, innerWidth, innerHeight]")
+    check(got == [ratio, *view], f"the page's devicePixelRatio and view are {got}, not "
+                                 f"{[ratio, *view]}")
     wait_turns(browser, 3, "frames while running")
 
 
@@ -124,7 +125,7 @@ def naive_box_is_caught(browser, artifacts, name):
 def lattice_case(ratio, view=VIEW, control=False):
     def case(options):
         with page(options, ratio, view) as browser:
-            wait_running(browser, ratio)
+            wait_running(browser, ratio, view)
             scale = expected_scale(ratio, view)
             webharness.expect_lattice_on_page(browser, options.artifacts, options.case, scale)
             if control:
