@@ -44,7 +44,9 @@ void PlatformCloseWindow();
 void PlatformPumpEvents();
 // Puts the draw screen in the window.
 void PlatformPresent(const DrawScreen& screen);
-// A monotonic clock in nanoseconds and a sleep until a time on it.
+// A monotonic clock in nanoseconds and a sleep until a time on it. The core sleeps on every flip,
+// with a deadline already reached when the frame is late: a desktop returns at once, a page yields
+// to the browser for a frame.
 int64_t PlatformNowNs();
 void PlatformSleepUntilNs(int64_t deadline_ns);
 
