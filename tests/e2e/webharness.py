@@ -60,7 +60,7 @@ class Browser:
         self.buffer = b""
         to_browser_read, self.to_browser = os.pipe()
         self.from_browser, from_browser_write = os.pipe()
-        user, owner = [], None
+        owner = None
         if os.getuid() == 0:
             entry = pwd.getpwnam(TEST_USER)
             owner = (entry.pw_uid, entry.pw_gid)
@@ -73,9 +73,11 @@ class Browser:
         self.log_path = os.path.join(artifacts, f"{log_name}.log")
         env = {"HOME": self.home, "PATH": "/usr/bin:/bin", "XDG_CONFIG_HOME": self.home,
                "XDG_CACHE_HOME": self.home, "LANG": "C.UTF-8"}
-        # Chromium reads commands on fd 3 and writes on fd 4: bash moves the pipes there (dash takes
-        # no fd above 9).
-        command = ["/bin/bash", "-c", 'exec 3<&"$1" 4>&"$2"; shift 2; exec "$@"', "bash",
+        # Chromium reads commands on fd 3 and writes on fd 4: bash moves the pipes there, through
+        # fds of its own choosing in case either pipe is on 3 or 4 already (dash takes no fd
+        # above 9).
+        move = 'exec {r}<&"$1" {w}>&"$2"; exec 3<&$r 4>&$w {r}<&- {w}>&-; shift 2; exec "$@"'
+        command = ["/bin/bash", "-c", move, "bash",
                    str(to_browser_read), str(from_browser_write), CHROMIUM, *CHROMIUM_FLAGS,
                    f"--user-data-dir={profile}", "about:blank"]
         with open(self.log_path, "wb") as log:
