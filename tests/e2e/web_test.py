@@ -34,8 +34,8 @@ COUNT_TURNS = """(() => {
 
 @contextlib.contextmanager
 def page(options, ratio=1, view=VIEW, directory=None, path="index.html", errors_allowed=False):
-    """The program's page served and open in Chromium at `ratio`, checked to hold that ratio and
-    to be running (its flips counted: CorvantisWeb.turns)."""
+    """The program's page served by a server of its own and opened in Chromium at `ratio` in a
+    `view` of CSS pixels; when the case is done, the page's console must hold no error."""
     served = webharness.Served(directory or options.program)
     try:
         with webharness.Browser(options.artifacts, f"chromium-{options.case}") as browser:
@@ -50,6 +50,8 @@ def page(options, ratio=1, view=VIEW, directory=None, path="index.html", errors_
 
 
 def wait_running(browser, ratio, view=VIEW):
+    """The program running, its flips counted (CorvantisWeb.turns), at the ratio and view the case
+    set."""
     browser.wait_for("typeof CorvantisWeb == 'object' && CorvantisWeb.canvas !== null",
                      "the canvas taken", webharness.START_SECONDS)
     browser.evaluate(COUNT_TURNS)
