@@ -62,7 +62,10 @@ class Browser:
         self.from_browser, from_browser_write = os.pipe()
         owner = None
         if os.getuid() == 0:
-            entry = pwd.getpwnam(TEST_USER)
+            try:
+                entry = pwd.getpwnam(TEST_USER)
+            except KeyError:
+                check(False, f"no user {TEST_USER} to run Chromium as: scripts/test.sh makes it")
             owner = (entry.pw_uid, entry.pw_gid)
             os.chown(self.home, *owner)
         profile = os.path.join(self.home, "profile")
