@@ -5,13 +5,15 @@
 # then the message pump against the limit loop (bench/limit_loop.cpp) on both.
 # A few minutes; never part of the tests.
 #
-#   bash bench/run.sh [--rounds N] [--long] [--wine] [--depths]
+#   bash bench/run.sh [--rounds N] [--long] [--wine] [--depths] [--web]
 #     --rounds N  side-by-side CPU/RSS rounds (default 3; start-up/Escape get 2N-1 turns each)
 #     --long      adds a 10-minute frame-interval run of corvantis alone (drift)
 #     --wine      adds the Windows build under Wine (no goal): build-win32/corvantis.exe, or where
 #                 this machine cannot run 32-bit x86 code, build-win64/corvantis.exe under wine64
 #     --depths    adds corvantis alone on Xvfb servers of depths 8, 15, 16, 24 and 30: CPU, peak
 #                 RSS and start-up at each
+#     --web       adds the web page in headless Chromium (bench/web_measure.py): its CPU beside an
+#                 empty requestAnimationFrame loop's, navigation to the lattice, its gzipped size
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
@@ -24,13 +26,15 @@ BENCH_PACKAGES+=(strace)
 rounds=3
 measure_args=()
 use_wine=false
+use_web=false
 while [ $# -gt 0 ]; do
   case $1 in
     --rounds) rounds=$2; shift ;;
     --long) measure_args+=(--long) ;;
     --wine) use_wine=true ;;
     --depths) measure_args+=(--depths) ;;
-    *) echo "usage: $0 [--rounds N] [--long] [--wine] [--depths]" >&2; exit 2 ;;
+    --web) use_web=true ;;
+    *) echo "usage: $0 [--rounds N] [--long] [--wine] [--depths] [--web]" >&2; exit 2 ;;
   esac
   shift
 done
@@ -52,6 +56,12 @@ if $use_wine; then
   fi
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j 2 --target corvantis >/dev/null
+fi
+
+if $use_web; then
+  ensure_packages "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
+  cmake --preset web >/dev/null
+  cmake --build --preset web -j 2 >/dev/null
 fi
 
 # The shipped program as the default preset builds it, and the same with frame statistics.
@@ -107,3 +117,8 @@ echo "== Wayland on a headless sway of its own, beside X11 on Xvfb $DISPLAY"
 echo "== The message pump against the limit loop, on Xvfb $DISPLAY and a headless sway"
 /usr/bin/python3 bench/pump_measure.py --corvantis build-bench/corvantis \
   --limit-loop build-bench/bench/limit_loop --floor build-bench/bench/floor --rounds "$rounds"
+
+if $use_web; then
+  echo "== The web page in headless Chromium, beside an empty requestAnimationFrame loop"
+  /usr/bin/python3 bench/web_measure.py --web build-web --rounds "$rounds"
+fi

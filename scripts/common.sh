@@ -85,6 +85,12 @@ WIN32_VM_PACKAGES=(qemu-system-x86)
 # code cannot run (an emulated machine's timings would say nothing).
 WIN64_PACKAGES=(g++-mingw-w64-x86-64-posix wine64)
 
+# The WebAssembly build: Debian's emscripten, its system libraries prebuilt (no ports, no network).
+WEB_BUILD_PACKAGES=(cmake make emscripten)
+# The page's tests and bench in headless Chromium, driven over its DevTools pipe by Debian's
+# /usr/bin/python3 alone.
+WEB_TEST_PACKAGES=(chromium)
+
 # Lets apt install i386 packages. The apt-get update this needs comes with ensure_packages, which
 # updates before installing anything missing (and wine32:i386 is missing on a machine without i386).
 ensure_i386_architecture() {

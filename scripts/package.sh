@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing and makes both packages: the Debian package from an optimised build in
-# build-package/, and the Windows zip from the 32-bit build in build-win32/.
+# Installs what is missing and makes the packages: the Debian package from an optimised build in
+# build-package/, the Windows zip from the 32-bit build in build-win32/, and the web zip (the page,
+# its .js and .wasm) from the emscripten build in build-web/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${WIN32_BUILD_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${PACKAGE_PACKAGES[@]}" "${WIN32_BUILD_PACKAGES[@]}" \
+  "${WEB_BUILD_PACKAGES[@]}"
 
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$(nproc)"
@@ -14,5 +16,10 @@ cmake --preset win32 >/dev/null
 cmake --build --preset win32 -j "$(nproc)" --target corvantis
 (cd build-win32 && cpack -G ZIP >/dev/null)
 
+cmake --preset web >/dev/null
+cmake --build --preset web -j "$(nproc)"
+(cd build-web && cpack -G ZIP >/dev/null)
+
 echo "Debian package: $(ls "$PWD"/build-package/corvantis_*.deb)"
 echo "Windows zip:    $(ls "$PWD"/build-win32/corvantis-*-win32.zip)"
+echo "Web zip:        $(ls "$PWD"/build-web/corvantis-*-web.zip)"

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the program and the tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-test/, the clang tools into build-tools/, a packager's
-# Release build into build-release/, both packages (scripts/package.sh) and, in a Debian 13 root,
-# the same program with GCC 14 and clang 19, and runs every test. The tests start their own Xvfb
-# and headless sway (as corvantis-test when run as root).
+# Release build into build-release/, the packages (scripts/package.sh: the web page into
+# build-web/ with them) and, in a Debian 13 root, the same program with GCC 14 and clang 19, and
+# runs every test. The tests start their own Xvfb and headless sway (as corvantis-test when run as
+# root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
-ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
+ensure_packages "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TEST_PACKAGES[@]}" \
+  "${WEB_BUILD_PACKAGES[@]}" "${WEB_TEST_PACKAGES[@]}"
 ensure_wayland_test_user
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$(nproc)"
@@ -17,8 +19,8 @@ cmake --build --preset tools -j "$(nproc)"
 # A packager's build, Release with the tests and Debian's flags, which must build warning-free.
 ensure_packages "${PACKAGE_PACKAGES[@]}"
 packager_build release
-# Both packages, which the packaging tests check: the Debian package here, the zip with the
-# Windows tests.
+# The packages, which the packaging tests check: the Debian package here, the zip with the
+# Windows tests; and the web page and its zip, which the web cases open in headless Chromium.
 bash scripts/package.sh
 # The Debian 13 root, made once per build tree: the labwc and sway 1.10 cases run their
 # compositors from it, and the program is built in it with GCC 14 (the trixie preset, which the

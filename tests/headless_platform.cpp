@@ -71,6 +71,8 @@ int64_t PlatformNowNs() { return Headless().now_ns; }
 
 void PlatformSleepUntilNs(int64_t deadline_ns) {
   HeadlessPlatform& p = Headless();
+  ++p.turns;
+  if (deadline_ns <= p.now_ns) return;  // nothing to wait for: no sleep
   p.sleeps_until.push_back(deadline_ns);
   p.now_ns = deadline_ns;
 }

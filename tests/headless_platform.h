@@ -26,6 +26,8 @@ struct HeadlessPlatform {
   std::vector<uint32_t> presented;  // the screen as last presented
   int presented_width = 0;
   int64_t now_ns = 1000000000;
+  // Every call of the sleep, and the deadlines of those that had time to wait for.
+  int turns = 0;
   std::vector<int64_t> sleeps_until;
 };
 

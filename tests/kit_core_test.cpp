@@ -283,6 +283,20 @@ TEST_F(KitCore, FlipsFollowAbsoluteDeadlinesAndResyncAfterAStall) {
   EXPECT_EQ(Headless().now_ns, resumed + 1000000000 / 60);
 }
 
+// A page shows a frame and takes its events only when the loop yields, so every flip calls the
+// platform's sleep: the first, those in time and those late, unchanged frames among them.
+TEST_F(KitCore, EveryFlipGivesThePlatformATurnLateOnesToo) {
+  ASSERT_EQ(StartKit(), 0);
+  int flips = 0;
+  for (const int64_t work_ms : {0, 3, 40, 3, 1000, 0, 17}) {
+    Headless().now_ns += work_ms * kNsPerMs;
+    FlipScreen();
+    ++flips;
+    EXPECT_EQ(Headless().turns, flips) << "after " << work_ms << " ms of work";
+  }
+  EndKit();
+}
+
 TEST_F(KitCore, AfterAHitchTheNextFlipComesAWholePeriodLater) {
   constexpr int64_t kPeriod = kNsPerSecond / 60;
   constexpr int64_t kWork = 3 * kNsPerMs;

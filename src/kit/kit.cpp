@@ -132,20 +132,24 @@ void StartNewFrame(KitState& s) {
 
 // Absolute deadlines epoch + k / rate, so rounding never accumulates. A frame that took more than
 // a period (it is past its deadline) is shown at once and the schedule restarts from it, so the
-// next flip comes a whole period later instead of rushing to catch up.
+// next flip comes a whole period later instead of rushing to catch up. Every flip still calls the
+// sleep, with a deadline already reached when there is nothing to wait for: a desktop returns at
+// once, while a page must yield to the browser on every frame to show it and take its events.
 void WaitForNextFrame(Pacer& pacer, int refresh_rate) {
   const int64_t now = PlatformNowNs();
   if (!pacer.started) {
     pacer = {true, now, 0};
+    PlatformSleepUntilNs(now);
     return;
   }
   ++pacer.frame;
   const int64_t deadline = pacer.epoch_ns + pacer.frame * kNsPerSecond / refresh_rate;
   if (now > deadline) {
     pacer = {true, now, 0};
+    PlatformSleepUntilNs(now);
     return;
   }
-  if (now < deadline) PlatformSleepUntilNs(deadline);
+  PlatformSleepUntilNs(deadline);
 }
 
 bool ValidKey(int key_code) { return key_code >= 0 && key_code < kKeyCount; }

@@ -49,7 +49,9 @@ void PlatformPumpEvents();
 void PlatformPresent(const DrawScreen& screen);
 // A monotonic clock in nanoseconds.
 int64_t PlatformNowNs();
-// Sleeps until a time on PlatformNowNs's clock (Windows: while minimised, until a message).
+// Sleeps until a time on PlatformNowNs's clock (Windows: while minimised, until a message). The
+// core sleeps on every flip, with a deadline already reached when the frame is late: a desktop
+// returns at once, a page yields to the browser for a frame.
 void PlatformSleepUntilNs(int64_t deadline_ns);
 
 // Implemented by the core, called by the platform.
