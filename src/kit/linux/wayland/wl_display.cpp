@@ -1,8 +1,8 @@
-// The Wayland connection: the registry's globals bound or handed to the pieces that use them (the
-// seat to wl_seat.cpp, outputs to wl_outputs.cpp, the idle inhibitor and activation to
-// wl_session.cpp, the fractional scale and the viewporter to wl_scale.cpp), start-up's waits within
-// a bound, libwayland's own messages sent to the kit's log, and the one line that says why the
-// connection ended.
+// The Wayland connection: every global the kit uses bound here from the registry and released here
+// in reverse (the seat handed to wl_seat.cpp and outputs to wl_outputs.cpp as they come; the idle
+// inhibitor and activation used by wl_session.cpp, the fractional scale and the viewporter by
+// wl_scale.cpp), start-up's waits within a bound, libwayland's own messages sent to the kit's log,
+// and the one line that says why the connection ended.
 //
 // Needs: libwayland-client and a compositor offering wl_compositor, wl_shm and xdg_wm_base.
 // Cannot: follow globals that go away while it runs (a seat or an output unplugged keeps its
@@ -17,11 +17,12 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "kit/linux/wayland/wl_outputs.h"
-#include "kit/linux/wayland/wl_scale.h"
-#include "kit/linux/wayland/wl_seat.h"
-#include "kit/linux/wayland/wl_session.h"
+#include "fractional-scale-v1-client.h"
+#include "idle-inhibit-unstable-v1-client.h"
+#include "viewporter-client.h"
+#include "xdg-activation-v1-client.h"
 #include "xdg-decoration-unstable-v1-client.h"
+#include "xdg-output-unstable-v1-client.h"
 #include "xdg-shell-client.h"
 
 namespace {
@@ -47,6 +48,8 @@ Object* Bind(wl_registry* registry, uint32_t name, const wl_interface& interface
   return static_cast<Object*>(wl_registry_bind(registry, name, &interface, version));
 }
 
+// Binds each global the kit uses, once (a second seat is bound and released by WlAddSeat),
+// tested in the order WlDisplay lists them; WlDisconnect undoes the list from its end.
 void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface,
               uint32_t version) {
   WlDisplay& wl = *static_cast<WlDisplay*>(data);
@@ -65,14 +68,29 @@ void OnGlobal(void* data, wl_registry* registry, uint32_t name, const char* inte
     wl.decoration_manager =
         Bind<zxdg_decoration_manager_v1>(registry, name, zxdg_decoration_manager_v1_interface, 1);
   } else if (which == wl_seat_interface.name) {
-    WlAddSeat(Bind<wl_seat>(registry, name, wl_seat_interface, std::min(version, kSeatVersion)));
+    WlAddSeat(wl.seat,
+              Bind<wl_seat>(registry, name, wl_seat_interface, std::min(version, kSeatVersion)));
+  } else if (which == zxdg_output_manager_v1_interface.name && wl.output_manager == nullptr) {
+    wl.output_manager =
+        Bind<zxdg_output_manager_v1>(registry, name, zxdg_output_manager_v1_interface, 1);
+    WlDescribeOutputs(wl.outputs, wl.output_manager);
   } else if (which == wl_output_interface.name) {
     WlAddOutput(
-        Bind<wl_output>(registry, name, wl_output_interface, std::min(version, kOutputVersion)));
-  } else {
-    WlBindSessionGlobal(registry, name, which);
-    WlBindScaleGlobal(registry, name, which);
-    WlBindOutputGlobal(registry, name, which);
+        wl.outputs,
+        Bind<wl_output>(registry, name, wl_output_interface, std::min(version, kOutputVersion)),
+        wl.output_manager);
+  } else if (which == wp_fractional_scale_manager_v1_interface.name &&
+             wl.fractional_scale_manager == nullptr) {
+    wl.fractional_scale_manager = Bind<wp_fractional_scale_manager_v1>(
+        registry, name, wp_fractional_scale_manager_v1_interface, 1);
+  } else if (which == wp_viewporter_interface.name && wl.viewporter == nullptr) {
+    wl.viewporter = Bind<wp_viewporter>(registry, name, wp_viewporter_interface, 1);
+  } else if (which == zwp_idle_inhibit_manager_v1_interface.name &&
+             wl.idle_inhibit_manager == nullptr) {
+    wl.idle_inhibit_manager =
+        Bind<zwp_idle_inhibit_manager_v1>(registry, name, zwp_idle_inhibit_manager_v1_interface, 1);
+  } else if (which == xdg_activation_v1_interface.name && wl.activation == nullptr) {
+    wl.activation = Bind<xdg_activation_v1>(registry, name, xdg_activation_v1_interface, 1);
   }
 }
 
@@ -127,9 +145,20 @@ StartError WlConnect(WlDisplay& wl, const std::string& name, int64_t deadline_ns
   return {};
 }
 
+// OnGlobal's list, undone from its end: the globals do not depend on one another, so the list's
+// order stands for the registry's; what the seat and the outputs made goes before them.
 void WlDisconnect(WlDisplay& wl) {
-  WlReleaseSeat();
-  WlReleaseOutputs();
+  if (wl.activation != nullptr) xdg_activation_v1_destroy(wl.activation);
+  if (wl.idle_inhibit_manager != nullptr) {
+    zwp_idle_inhibit_manager_v1_destroy(wl.idle_inhibit_manager);
+  }
+  if (wl.viewporter != nullptr) wp_viewporter_destroy(wl.viewporter);
+  if (wl.fractional_scale_manager != nullptr) {
+    wp_fractional_scale_manager_v1_destroy(wl.fractional_scale_manager);
+  }
+  WlReleaseOutputs(wl.outputs);
+  if (wl.output_manager != nullptr) zxdg_output_manager_v1_destroy(wl.output_manager);
+  WlReleaseSeat(wl.seat);
   if (wl.decoration_manager != nullptr) zxdg_decoration_manager_v1_destroy(wl.decoration_manager);
   if (wl.wm_base != nullptr) xdg_wm_base_destroy(wl.wm_base);
   if (wl.shm != nullptr) wl_shm_destroy(wl.shm);

@@ -1,19 +1,30 @@
-// The Wayland connection (wl_display.cpp): the compositor's globals read from its registry, the
-// waits of start-up within a bound, and the line that says why the connection ended.
+// The Wayland connection (wl_display.cpp): every global the kit binds from the compositor's
+// registry, the waits of start-up within a bound, and the line that says why the connection ended.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "kit/linux/wayland/wl_outputs.h"
+#include "kit/linux/wayland/wl_seat.h"
 #include "kit/platform.h"
 
 struct wl_compositor;
 struct wl_display;
 struct wl_registry;
 struct wl_shm;
+struct wp_fractional_scale_manager_v1;
+struct wp_viewporter;
+struct xdg_activation_v1;
 struct xdg_wm_base;
+struct zwp_idle_inhibit_manager_v1;
 struct zxdg_decoration_manager_v1;
+struct zxdg_output_manager_v1;
 
+// The connection and every global bound from it, listed as WlConnect's registry listener tests for
+// them; WlDisconnect releases them from the end of the list. Listeners keep the seat's and the
+// outputs' address: it stays where it is until WlDisconnect. An optional global is null where the
+// compositor does not offer it.
 struct WlDisplay {
   wl_display* display = nullptr;
   wl_registry* registry = nullptr;
@@ -21,16 +32,23 @@ struct WlDisplay {
   wl_shm* shm = nullptr;
   xdg_wm_base* wm_base = nullptr;
   zxdg_decoration_manager_v1* decoration_manager = nullptr;  // null: it draws no title bars
+  WlSeat seat;                                       // the first seat, its keyboard, pointer
+  zxdg_output_manager_v1* output_manager = nullptr;  // the outputs' logical sizes
+  WlOutputs outputs;
+  wp_fractional_scale_manager_v1* fractional_scale_manager = nullptr;
+  wp_viewporter* viewporter = nullptr;
+  zwp_idle_inhibit_manager_v1* idle_inhibit_manager = nullptr;
+  xdg_activation_v1* activation = nullptr;
   std::string name;  // the compositor's socket, as the lines that name it say it
 };
 
 // Connects to the compositor libwayland finds (named `name` in messages) and binds the globals the
-// window needs, handing seats, outputs and the session's globals to their pieces as they come;
-// gives up at `deadline_ns`. What it made is left for WlDisconnect, whatever the outcome.
+// window needs as they come, handing the seat and the outputs to their pieces; gives up at
+// `deadline_ns`. What it made is left for WlDisconnect, whatever the outcome.
 StartError WlConnect(WlDisplay& wl, const std::string& name, int64_t deadline_ns);
-// Releases the globals it bound, the seat's and the outputs', and closes the connection. The
-// session's and the scale's globals go with the window's surface (WlReleaseSession,
-// WlReleaseScale), before it.
+// Releases every global WlConnect bound, in the reverse of its order (the seat's keyboard and
+// pointer, and each output's description, before their own global), and closes the connection.
+// What the window made from them goes before, with its surface (WlReleaseSession, WlReleaseScale).
 void WlDisconnect(WlDisplay& wl);
 // Reads and handles what the compositor sends until `done` holds (a listener sets it), the
 // deadline passes or the connection fails; true once `done`.

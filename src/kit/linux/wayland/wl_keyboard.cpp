@@ -24,11 +24,7 @@ namespace {
 // Wayland's key codes are evdev codes; XKB numbers the same keys 8 higher.
 constexpr uint32_t kXkbKeycodeOffset = 8;
 
-wl_keyboard* g_keyboard = nullptr;
-xkb_context* g_xkb = nullptr;
-// The keyboard's current keymap; null until one is read, or when none could be: keys are then
-// taken as the physical keys their evdev codes name.
-xkb_keymap* g_keymap = nullptr;
+WlKeyboard& Of(void* data) { return *static_cast<WlKeyboard*>(data); }
 
 // xkbcommon's complaints go to the kit's log, never to a user's terminal.
 [[gnu::format(printf, 3, 0)]] void LogXkb(xkb_context* /*context*/, xkb_log_level /*level*/,
@@ -36,18 +32,18 @@ xkb_keymap* g_keymap = nullptr;
   KitLogFormatted("xkbcommon", format, args);
 }
 
-void DropKeymap() {
-  xkb_keymap_unref(g_keymap);
-  g_keymap = nullptr;
+void DropKeymap(WlKeyboard& keyboard) {
+  xkb_keymap_unref(keyboard.keymap);
+  keyboard.keymap = nullptr;
 }
 
 // The compositor's keymap is complete in itself: nothing is read from the include paths.
-xkb_keymap* ReadKeymap(int32_t fd, uint32_t size) {
-  if (g_xkb == nullptr) {
-    g_xkb = xkb_context_new(static_cast<xkb_context_flags>(XKB_CONTEXT_NO_DEFAULT_INCLUDES |
-                                                           XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
-    if (g_xkb == nullptr) return nullptr;
-    xkb_context_set_log_fn(g_xkb, LogXkb);
+xkb_keymap* ReadKeymap(WlKeyboard& keyboard, int32_t fd, uint32_t size) {
+  if (keyboard.xkb == nullptr) {
+    keyboard.xkb = xkb_context_new(static_cast<xkb_context_flags>(
+        XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
+    if (keyboard.xkb == nullptr) return nullptr;
+    xkb_context_set_log_fn(keyboard.xkb, LogXkb);
   }
   void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
   if (text == MAP_FAILED) return nullptr;
@@ -55,34 +51,38 @@ xkb_keymap* ReadKeymap(int32_t fd, uint32_t size) {
   const char* keymap_text = static_cast<const char*>(text);
   const size_t length = keymap_text[size - 1] == '\0' ? size - 1 : size;
   xkb_keymap* keymap = xkb_keymap_new_from_buffer(
-      g_xkb, keymap_text, length, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+      keyboard.xkb, keymap_text, length, XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   munmap(text, size);
   return keymap;
 }
 
-void OnKeymap(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t format, int32_t fd,
-              uint32_t size) {
-  DropKeymap();
-  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) g_keymap = ReadKeymap(fd, size);
+void OnKeymap(void* data, wl_keyboard* /*keyboard*/, uint32_t format, int32_t fd, uint32_t size) {
+  WlKeyboard& keyboard = Of(data);
+  DropKeymap(keyboard);
+  if (format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 && size > 0) {
+    keyboard.keymap = ReadKeymap(keyboard, fd, size);
+  }
   close(fd);
-  if (g_keymap == nullptr) KitLog("keyboard", "no keymap read: keys taken as evdev codes");
+  if (keyboard.keymap == nullptr) KitLog("keyboard", "no keymap read: keys taken as evdev codes");
 }
 
-int KitCodeOfWaylandKey(uint32_t key) {
-  if (g_keymap == nullptr) return KitCodeOfEvdev(static_cast<int>(key));
+int KitCodeOfWaylandKey(const WlKeyboard& keyboard, uint32_t key) {
+  if (keyboard.keymap == nullptr) return KitCodeOfEvdev(static_cast<int>(key));
   const xkb_keycode_t keycode = key + kXkbKeycodeOffset;
   const xkb_keysym_t* symbols = nullptr;
-  const int count = xkb_keymap_key_get_syms_by_level(g_keymap, keycode, 0, 0, &symbols);
-  return KitCodeOfXkbKey(xkb_keymap_key_get_name(g_keymap, keycode),
+  const int count = xkb_keymap_key_get_syms_by_level(keyboard.keymap, keycode, 0, 0, &symbols);
+  return KitCodeOfXkbKey(xkb_keymap_key_get_name(keyboard.keymap, keycode),
                          count > 0 ? symbols[0] : XKB_KEY_NoSymbol);
 }
 
 // Keys already down when the window gets the keyboard are held, as they are on the other window
 // systems: Escape held then ends the program at its next key test.
-void OnEnter(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/,
-             wl_surface* /*surface*/, wl_array* keys) {
+void OnEnter(void* data, wl_keyboard* /*keyboard*/, uint32_t /*serial*/, wl_surface* /*surface*/,
+             wl_array* keys) {
   const auto* key = static_cast<const uint32_t*>(keys->data);
-  for (size_t i = 0; i < keys->size / sizeof *key; ++i) KitOnKey(KitCodeOfWaylandKey(key[i]), true);
+  for (size_t i = 0; i < keys->size / sizeof *key; ++i) {
+    KitOnKey(KitCodeOfWaylandKey(Of(data), key[i]), true);
+  }
 }
 
 void OnLeave(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/,
@@ -90,9 +90,9 @@ void OnLeave(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/,
   KitOnFocusLost();
 }
 
-void OnKey(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/, uint32_t /*time*/,
+void OnKey(void* data, wl_keyboard* /*keyboard*/, uint32_t /*serial*/, uint32_t /*time*/,
            uint32_t key, uint32_t state) {
-  KitOnKey(KitCodeOfWaylandKey(key), state == WL_KEYBOARD_KEY_STATE_PRESSED);
+  KitOnKey(KitCodeOfWaylandKey(Of(data), key), state == WL_KEYBOARD_KEY_STATE_PRESSED);
 }
 
 void OnModifiers(void* /*data*/, wl_keyboard* /*keyboard*/, uint32_t /*serial*/,
@@ -114,21 +114,20 @@ constexpr wl_keyboard_listener kKeyboardListener = [] {
 
 }  // namespace
 
-void WlWatchKeyboard(wl_seat* seat) {
-  g_keyboard = wl_seat_get_keyboard(seat);
-  wl_keyboard_add_listener(g_keyboard, &kKeyboardListener, nullptr);
+void WlWatchKeyboard(WlKeyboard& keyboard, wl_seat* seat) {
+  keyboard.keyboard = wl_seat_get_keyboard(seat);
+  wl_keyboard_add_listener(keyboard.keyboard, &kKeyboardListener, &keyboard);
 }
 
-void WlReleaseKeyboard() {
-  if (g_keyboard == nullptr) return;
-  if (wl_keyboard_get_version(g_keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
-    wl_keyboard_release(g_keyboard);
+void WlReleaseKeyboard(WlKeyboard& keyboard) {
+  if (keyboard.keyboard == nullptr) return;
+  if (wl_keyboard_get_version(keyboard.keyboard) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+    wl_keyboard_release(keyboard.keyboard);
   } else {
-    wl_keyboard_destroy(g_keyboard);
+    wl_keyboard_destroy(keyboard.keyboard);
   }
-  g_keyboard = nullptr;
-  DropKeymap();
-  xkb_context_unref(g_xkb);
-  g_xkb = nullptr;
+  DropKeymap(keyboard);
+  xkb_context_unref(keyboard.xkb);
+  keyboard = WlKeyboard{};
   KitOnFocusLost();
 }

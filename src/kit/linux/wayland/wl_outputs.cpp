@@ -22,47 +22,46 @@
 
 namespace {
 
-struct Output {
-  wl_output* output = nullptr;
-  int scale = 1;
-  bool entered = false;
-  PixelSize mode;       // the current mode, in device pixels
-  bool turned = false;  // a quarter or three-quarter turn: the mode's sides are swapped
-  zxdg_output_v1* described = nullptr;
-  PixelSize logical;  // its size in logical units, as xdg-output tells it; 0 x 0: not told
-};
+WlOutputs& Of(void* data) { return *static_cast<WlOutputs*>(data); }
 
-std::vector<Output> g_outputs;
-zxdg_output_manager_v1* g_manager = nullptr;
-unsigned g_changes = 0;  // enters and leaves so far
-
-Output* Find(const wl_output* output) {
-  const auto found = std::find_if(g_outputs.begin(), g_outputs.end(),
-                                  [output](const Output& o) { return o.output == output; });
-  return found != g_outputs.end() ? &*found : nullptr;
+WlOutput* Find(WlOutputs& outputs, const wl_output* output) {
+  auto& list = outputs.outputs;
+  const auto found = std::find_if(list.begin(), list.end(),
+                                  [output](const WlOutput& o) { return o.output == output; });
+  return found != list.end() ? &*found : nullptr;
 }
 
-void OnGeometry(void* /*data*/, wl_output* output, int32_t /*x*/, int32_t /*y*/,
-                int32_t /*width_mm*/, int32_t /*height_mm*/, int32_t /*subpixel*/,
-                const char* /*make*/, const char* /*model*/, int32_t transform) {
+WlOutput* FindDescribed(WlOutputs& outputs, const zxdg_output_v1* described) {
+  auto& list = outputs.outputs;
+  const auto found = std::find_if(list.begin(), list.end(), [described](const WlOutput& o) {
+    return o.described == described;
+  });
+  return found != list.end() ? &*found : nullptr;
+}
+
+void OnGeometry(void* data, wl_output* output, int32_t /*x*/, int32_t /*y*/, int32_t /*width_mm*/,
+                int32_t /*height_mm*/, int32_t /*subpixel*/, const char* /*make*/,
+                const char* /*model*/, int32_t transform) {
   // The transforms alternate: 0, 90, 180, 270 degrees, then the same flipped.
-  if (Output* o = Find(output)) o->turned = transform % 2 != 0;
+  if (WlOutput* o = Find(Of(data), output)) o->turned = transform % 2 != 0;
 }
 
-void OnMode(void* /*data*/, wl_output* output, uint32_t flags, int32_t width, int32_t height,
+void OnMode(void* data, wl_output* output, uint32_t flags, int32_t width, int32_t height,
             int32_t /*refresh*/) {
-  Output* o = Find(output);
+  WlOutput* o = Find(Of(data), output);
   if (o == nullptr || (flags & WL_OUTPUT_MODE_CURRENT) == 0) return;
   o->mode = BoundedSize({width, height});
 }
 
 // A new mode or turn may change the largest window that fits.
-void OnDone(void* /*data*/, wl_output* output) {
-  if (const Output* o = Find(output); o != nullptr && o->entered) KitOnRepaintNeeded();
+void OnDone(void* data, wl_output* output) {
+  if (const WlOutput* o = Find(Of(data), output); o != nullptr && o->entered) KitOnRepaintNeeded();
 }
 
-void OnScale(void* /*data*/, wl_output* output, int32_t factor) {
-  if (Output* o = Find(output)) o->scale = std::clamp<int32_t>(factor, 1, kLargestWholeScale);
+void OnScale(void* data, wl_output* output, int32_t factor) {
+  if (WlOutput* o = Find(Of(data), output)) {
+    o->scale = std::clamp<int32_t>(factor, 1, kLargestWholeScale);
+  }
   KitOnRepaintNeeded();  // the window redraws at the new scale, if it is on this output
 }
 
@@ -79,13 +78,12 @@ constexpr wl_output_listener kOutputListener = [] {
 void OnLogicalPosition(void* /*data*/, zxdg_output_v1* /*described*/, int32_t /*x*/,
                        int32_t /*y*/) {}
 
-void OnLogicalSize(void* data, zxdg_output_v1* /*described*/, int32_t width, int32_t height) {
-  if (Output* o = Find(static_cast<wl_output*>(data))) o->logical = BoundedSize({width, height});
+void OnLogicalSize(void* data, zxdg_output_v1* described, int32_t width, int32_t height) {
+  if (WlOutput* o = FindDescribed(Of(data), described)) o->logical = BoundedSize({width, height});
 }
 
 void OnDescribed(void* /*data*/, zxdg_output_v1* /*described*/) {}
 
-// Bound at version 1: name and description (version 2) are never sent.
 // Bound at version 1: name and description (version 2) are never sent.
 constexpr zxdg_output_v1_listener kDescriptionListener = [] {
   zxdg_output_v1_listener listener{};
@@ -95,29 +93,26 @@ constexpr zxdg_output_v1_listener kDescriptionListener = [] {
   return listener;
 }();
 
-void Describe(Output& o) {
-  if (g_manager == nullptr || o.described != nullptr) return;
-  o.described = zxdg_output_manager_v1_get_xdg_output(g_manager, o.output);
-  zxdg_output_v1_add_listener(o.described, &kDescriptionListener, o.output);
+void Describe(WlOutputs& outputs, WlOutput& o, zxdg_output_manager_v1* manager) {
+  if (manager == nullptr || o.described != nullptr) return;
+  o.described = zxdg_output_manager_v1_get_xdg_output(manager, o.output);
+  zxdg_output_v1_add_listener(o.described, &kDescriptionListener, &outputs);
 }
 
 }  // namespace
 
-void WlAddOutput(wl_output* output) {
-  g_outputs.push_back({output, 1, false, {}, false, nullptr, {}});
-  wl_output_add_listener(output, &kOutputListener, nullptr);
-  Describe(g_outputs.back());
+void WlAddOutput(WlOutputs& outputs, wl_output* output, zxdg_output_manager_v1* manager) {
+  outputs.outputs.push_back({output, 1, false, {}, false, nullptr, {}});
+  wl_output_add_listener(output, &kOutputListener, &outputs);
+  Describe(outputs, outputs.outputs.back(), manager);
 }
 
-void WlBindOutputGlobal(wl_registry* registry, uint32_t name, const std::string& interface) {
-  if (interface != zxdg_output_manager_v1_interface.name || g_manager != nullptr) return;
-  g_manager = static_cast<zxdg_output_manager_v1*>(
-      wl_registry_bind(registry, name, &zxdg_output_manager_v1_interface, 1));
-  for (Output& o : g_outputs) Describe(o);
+void WlDescribeOutputs(WlOutputs& outputs, zxdg_output_manager_v1* manager) {
+  for (WlOutput& o : outputs.outputs) Describe(outputs, o, manager);
 }
 
-void WlReleaseOutputs() {
-  for (const Output& o : g_outputs) {
+void WlReleaseOutputs(WlOutputs& outputs) {
+  for (const WlOutput& o : outputs.outputs) {
     if (o.described != nullptr) zxdg_output_v1_destroy(o.described);
     if (wl_output_get_version(o.output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) {
       wl_output_release(o.output);
@@ -125,54 +120,53 @@ void WlReleaseOutputs() {
       wl_output_destroy(o.output);
     }
   }
-  g_outputs.clear();
-  g_changes = 0;
-  if (g_manager != nullptr) zxdg_output_manager_v1_destroy(g_manager);
-  g_manager = nullptr;
+  outputs = WlOutputs{};
 }
 
-void WlEnteredOutput(wl_output* output) {
-  if (Output* o = Find(output)) o->entered = true;
-  ++g_changes;
+void WlEnteredOutput(WlOutputs& outputs, wl_output* output) {
+  if (WlOutput* o = Find(outputs, output)) o->entered = true;
+  ++outputs.changes;
 }
 
-void WlLeftOutput(wl_output* output) {
-  if (Output* o = Find(output)) o->entered = false;
-  ++g_changes;
+void WlLeftOutput(WlOutputs& outputs, wl_output* output) {
+  if (WlOutput* o = Find(outputs, output)) o->entered = false;
+  ++outputs.changes;
 }
-
-unsigned WlOutputChanges() { return g_changes; }
 
 namespace {
+
+bool OnAny(const std::vector<WlOutput>& list) {
+  return std::any_of(list.begin(), list.end(), [](const WlOutput& o) { return o.entered; });
+}
 
 // The entered output of the largest scale, the first of them. Before the surface is on any, the
 // same of all outputs: a new window is sized before the compositor says where it shows it, and
 // it is most often the one output there is. Null where there is no output.
-const Output* ScalingOutput() {
-  const bool on_any =
-      std::any_of(g_outputs.begin(), g_outputs.end(), [](const Output& o) { return o.entered; });
-  const auto rank = [on_any](const Output& o) { return o.entered || !on_any ? o.scale : 0; };
+const WlOutput* ScalingOutput(const WlOutputs& outputs) {
+  const auto& list = outputs.outputs;
+  const bool on_any = OnAny(list);
+  const auto rank = [on_any](const WlOutput& o) { return o.entered || !on_any ? o.scale : 0; };
   const auto found =
-      std::max_element(g_outputs.begin(), g_outputs.end(),
-                       [&rank](const Output& a, const Output& b) { return rank(a) < rank(b); });
-  return found != g_outputs.end() && rank(*found) > 0 ? &*found : nullptr;
+      std::max_element(list.begin(), list.end(),
+                       [&rank](const WlOutput& a, const WlOutput& b) { return rank(a) < rank(b); });
+  return found != list.end() && rank(*found) > 0 ? &*found : nullptr;
 }
 
 }  // namespace
 
-int WlSurfaceScale() {
-  const Output* o = ScalingOutput();
+int WlSurfaceScale(const WlOutputs& outputs) {
+  const WlOutput* o = ScalingOutput(outputs);
   return o != nullptr ? o->scale : 1;
 }
 
 namespace {
 
-PixelSize Turned(const Output& o) {
+PixelSize Turned(const WlOutput& o) {
   return o.turned ? PixelSize{o.mode.height, o.mode.width} : o.mode;
 }
 
 // An output's mode in logical units at scale n / 120.
-PixelSize Logical(const Output& o, int64_t scale) {
+PixelSize Logical(const WlOutput& o, int64_t scale) {
   const PixelSize mode = Turned(o);
   return {static_cast<int>(mode.width * int64_t{kScaleDenominator} / scale),
           static_cast<int>(mode.height * int64_t{kScaleDenominator} / scale)};
@@ -180,8 +174,8 @@ PixelSize Logical(const Output& o, int64_t scale) {
 
 }  // namespace
 
-int WlOutputFractionalScale() {
-  const Output* o = ScalingOutput();
+int WlOutputFractionalScale(const WlOutputs& outputs) {
+  const WlOutput* o = ScalingOutput(outputs);
   if (o == nullptr || o->logical.width <= 0 || o->mode.width <= 0) return 0;
   // The logical size is the mode at the scale, rounded: the nearest 120th undoes the rounding.
   const int64_t mode = Turned(*o).width;
@@ -189,12 +183,11 @@ int WlOutputFractionalScale() {
   return static_cast<int>(std::clamp<int64_t>(scale, kSmallestSurfaceScale, kLargestSurfaceScale));
 }
 
-PixelSize WlSurfaceRoom(int surface_scale) {
-  const Output* scaling = ScalingOutput();
-  const bool on_any =
-      std::any_of(g_outputs.begin(), g_outputs.end(), [](const Output& o) { return o.entered; });
+PixelSize WlSurfaceRoom(const WlOutputs& outputs, int surface_scale) {
+  const WlOutput* scaling = ScalingOutput(outputs);
+  const bool on_any = OnAny(outputs.outputs);
   PixelSize room;
-  for (const Output& o : g_outputs) {
+  for (const WlOutput& o : outputs.outputs) {
     if (on_any && !o.entered) continue;
     const int scale = &o == scaling ? surface_scale : o.scale * kScaleDenominator;
     const PixelSize logical = Logical(o, std::max(1, scale));
@@ -205,9 +198,9 @@ PixelSize WlSurfaceRoom(int surface_scale) {
   return room;
 }
 
-PixelSize WlLargestOutput(int surface_scale) {
+PixelSize WlLargestOutput(const WlOutputs& outputs, int surface_scale) {
   PixelSize largest;
-  for (const Output& o : g_outputs) {
+  for (const WlOutput& o : outputs.outputs) {
     const PixelSize mode = Turned(o);
     // A fractional output tells only the next whole scale: its mode bounds it at its own scale.
     const PixelSize logical = Logical(o, int64_t{o.scale} * kScaleDenominator);

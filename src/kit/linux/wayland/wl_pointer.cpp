@@ -17,50 +17,32 @@ namespace {
 
 constexpr const char* kArrowNames[] = {"default", "left_ptr"};
 
-// What the arrow is drawn with: the window's globals and the session's theme.
-struct CursorSource {
-  wl_compositor* compositor = nullptr;
-  wl_shm* shm = nullptr;
-  WlCursorSettings settings;
-};
-
-struct Pointer {
-  wl_pointer* pointer = nullptr;
-  wl_cursor_theme* theme = nullptr;  // loaded at the first entry
-  wl_cursor* arrow = nullptr;
-  wl_surface* surface = nullptr;
-};
-
-CursorSource g_cursor;
-Pointer g_pointer;
-
-wl_cursor* LoadArrow() {
-  if (g_pointer.theme == nullptr) {
-    const char* name = g_cursor.settings.theme.empty() ? nullptr : g_cursor.settings.theme.c_str();
-    g_pointer.theme = wl_cursor_theme_load(name, g_cursor.settings.size, g_cursor.shm);
+wl_cursor* LoadArrow(WlPointer& p) {
+  if (p.theme == nullptr) {
+    const char* name = p.settings.theme.empty() ? nullptr : p.settings.theme.c_str();
+    p.theme = wl_cursor_theme_load(name, p.settings.size, p.shm);
   }
-  if (g_pointer.theme == nullptr) return nullptr;
+  if (p.theme == nullptr) return nullptr;
   for (const char* arrow_name : kArrowNames) {
-    if (wl_cursor* arrow = wl_cursor_theme_get_cursor(g_pointer.theme, arrow_name)) return arrow;
+    if (wl_cursor* arrow = wl_cursor_theme_get_cursor(p.theme, arrow_name)) return arrow;
   }
   return nullptr;
 }
 
-void OnEnter(void* /*data*/, wl_pointer* pointer, uint32_t serial, wl_surface* /*surface*/,
+void OnEnter(void* data, wl_pointer* pointer, uint32_t serial, wl_surface* /*surface*/,
              wl_fixed_t /*x*/, wl_fixed_t /*y*/) {
-  if (g_pointer.arrow == nullptr) g_pointer.arrow = LoadArrow();
-  if (g_pointer.arrow == nullptr || g_pointer.arrow->image_count == 0) return;
-  wl_cursor_image* image = g_pointer.arrow->images[0];
+  WlPointer& p = *static_cast<WlPointer*>(data);
+  if (p.arrow == nullptr) p.arrow = LoadArrow(p);
+  if (p.arrow == nullptr || p.arrow->image_count == 0) return;
+  wl_cursor_image* image = p.arrow->images[0];
   wl_buffer* buffer = wl_cursor_image_get_buffer(image);
   if (buffer == nullptr) return;
-  if (g_pointer.surface == nullptr) {
-    g_pointer.surface = wl_compositor_create_surface(g_cursor.compositor);
-  }
-  wl_surface_attach(g_pointer.surface, buffer, 0, 0);
-  wl_surface_damage(g_pointer.surface, 0, 0, static_cast<int32_t>(image->width),
+  if (p.surface == nullptr) p.surface = wl_compositor_create_surface(p.compositor);
+  wl_surface_attach(p.surface, buffer, 0, 0);
+  wl_surface_damage(p.surface, 0, 0, static_cast<int32_t>(image->width),
                     static_cast<int32_t>(image->height));
-  wl_surface_commit(g_pointer.surface);
-  wl_pointer_set_cursor(pointer, serial, g_pointer.surface, static_cast<int32_t>(image->hotspot_x),
+  wl_surface_commit(p.surface);
+  wl_pointer_set_cursor(pointer, serial, p.surface, static_cast<int32_t>(image->hotspot_x),
                         static_cast<int32_t>(image->hotspot_y));
 }
 
@@ -90,18 +72,25 @@ constexpr wl_pointer_listener kPointerListener = [] {
 
 }  // namespace
 
-void WlUseCursor(wl_compositor* compositor, wl_shm* shm, const WlCursorSettings& cursor) {
-  g_cursor = CursorSource{compositor, shm, cursor};
+void WlUseCursor(WlPointer& pointer, wl_compositor* compositor, wl_shm* shm,
+                 const WlCursorSettings& cursor) {
+  pointer.compositor = compositor;
+  pointer.shm = shm;
+  pointer.settings = cursor;
 }
 
-void WlWatchPointer(wl_seat* seat) {
-  g_pointer.pointer = wl_seat_get_pointer(seat);
-  wl_pointer_add_listener(g_pointer.pointer, &kPointerListener, nullptr);
+void WlWatchPointer(WlPointer& pointer, wl_seat* seat) {
+  pointer.pointer = wl_seat_get_pointer(seat);
+  wl_pointer_add_listener(pointer.pointer, &kPointerListener, &pointer);
 }
 
-void WlReleasePointer() {
-  if (g_pointer.pointer != nullptr) wl_pointer_destroy(g_pointer.pointer);
-  if (g_pointer.surface != nullptr) wl_surface_destroy(g_pointer.surface);
-  if (g_pointer.theme != nullptr) wl_cursor_theme_destroy(g_pointer.theme);
-  g_pointer = Pointer{};
+// What the arrow is drawn with stays for the next pointer the seat may get.
+void WlReleasePointer(WlPointer& pointer) {
+  if (pointer.pointer != nullptr) wl_pointer_destroy(pointer.pointer);
+  if (pointer.surface != nullptr) wl_surface_destroy(pointer.surface);
+  if (pointer.theme != nullptr) wl_cursor_theme_destroy(pointer.theme);
+  pointer.pointer = nullptr;
+  pointer.theme = nullptr;
+  pointer.arrow = nullptr;
+  pointer.surface = nullptr;
 }

@@ -18,21 +18,15 @@
 
 namespace {
 
-wp_fractional_scale_manager_v1* g_manager = nullptr;
-wp_viewporter* g_viewporter = nullptr;
-wp_fractional_scale_v1* g_scale = nullptr;
-wp_viewport* g_viewport = nullptr;
-int g_preferred = 0;  // not said yet
-PixelSize g_destination;
-
 // Scales beyond what a display can be are taken as the nearest that can (scale_layout.h); 0, which
 // the protocol does not allow, says nothing.
-void OnPreferredScale(void* /*data*/, wp_fractional_scale_v1* /*scale*/, uint32_t scale) {
+void OnPreferredScale(void* data, wp_fractional_scale_v1* /*scale*/, uint32_t scale) {
   if (scale == 0) return;
+  WlScale& watched = *static_cast<WlScale*>(data);
   const int preferred =
       static_cast<int>(std::clamp<uint32_t>(scale, kSmallestSurfaceScale, kLargestSurfaceScale));
-  if (preferred == g_preferred) return;
-  g_preferred = preferred;
+  if (preferred == watched.preferred) return;
+  watched.preferred = preferred;
   KitOnRepaintNeeded();  // the window redraws at the new scale
 }
 
@@ -44,41 +38,23 @@ constexpr wp_fractional_scale_v1_listener kScaleListener = [] {
 
 }  // namespace
 
-void WlBindScaleGlobal(wl_registry* registry, uint32_t name, const std::string& interface) {
-  if (interface == wp_fractional_scale_manager_v1_interface.name && g_manager == nullptr) {
-    g_manager = static_cast<wp_fractional_scale_manager_v1*>(
-        wl_registry_bind(registry, name, &wp_fractional_scale_manager_v1_interface, 1));
-  } else if (interface == wp_viewporter_interface.name && g_viewporter == nullptr) {
-    g_viewporter =
-        static_cast<wp_viewporter*>(wl_registry_bind(registry, name, &wp_viewporter_interface, 1));
-  }
-}
-
-bool WlWatchFractionalScale(wl_surface* surface) {
-  if (g_manager == nullptr || g_viewporter == nullptr) return false;
-  g_scale = wp_fractional_scale_manager_v1_get_fractional_scale(g_manager, surface);
-  wp_fractional_scale_v1_add_listener(g_scale, &kScaleListener, nullptr);
-  g_viewport = wp_viewporter_get_viewport(g_viewporter, surface);
+bool WlWatchFractionalScale(WlScale& scale, wp_fractional_scale_manager_v1* manager,
+                            wp_viewporter* viewporter, wl_surface* surface) {
+  if (manager == nullptr || viewporter == nullptr) return false;
+  scale.scale = wp_fractional_scale_manager_v1_get_fractional_scale(manager, surface);
+  wp_fractional_scale_v1_add_listener(scale.scale, &kScaleListener, &scale);
+  scale.viewport = wp_viewporter_get_viewport(viewporter, surface);
   return true;
 }
 
-int WlPreferredScale() { return g_preferred; }
-
-void WlSetSurfaceSize(PixelSize size) {
-  if (g_viewport == nullptr || size == g_destination) return;
-  wp_viewport_set_destination(g_viewport, size.width, size.height);
-  g_destination = size;
+void WlSetSurfaceSize(WlScale& scale, PixelSize size) {
+  if (scale.viewport == nullptr || size == scale.destination) return;
+  wp_viewport_set_destination(scale.viewport, size.width, size.height);
+  scale.destination = size;
 }
 
-void WlReleaseScale() {
-  if (g_viewport != nullptr) wp_viewport_destroy(g_viewport);
-  if (g_scale != nullptr) wp_fractional_scale_v1_destroy(g_scale);
-  if (g_viewporter != nullptr) wp_viewporter_destroy(g_viewporter);
-  if (g_manager != nullptr) wp_fractional_scale_manager_v1_destroy(g_manager);
-  g_viewport = nullptr;
-  g_scale = nullptr;
-  g_viewporter = nullptr;
-  g_manager = nullptr;
-  g_preferred = 0;
-  g_destination = {};
+void WlReleaseScale(WlScale& scale) {
+  if (scale.viewport != nullptr) wp_viewport_destroy(scale.viewport);
+  if (scale.scale != nullptr) wp_fractional_scale_v1_destroy(scale.scale);
+  scale = WlScale{};
 }

@@ -1,6 +1,6 @@
-// The Wayland seat: the first one the compositor offers, bound once, whose capabilities say when a
-// keyboard or a pointer is plugged in or out; each is handed to its piece (wl_keyboard.cpp,
-// wl_pointer.cpp) as it comes and released as it goes.
+// The Wayland seat: the first one the compositor offers (wl_display.cpp binds each and hands it
+// here), whose capabilities say when a keyboard or a pointer is plugged in or out; each is handed
+// to its piece (wl_keyboard.cpp, wl_pointer.cpp) as it comes and released as it goes.
 //
 // Needs: a wl_seat (version 4 or later is used when offered). Cannot: read a second seat's
 // keyboard or show a cursor for it.
@@ -10,28 +10,18 @@
 
 #include <cstdint>
 
-#include "kit/linux/wayland/wl_keyboard.h"
-#include "kit/linux/wayland/wl_pointer.h"
-
 namespace {
 
-struct Seat {
-  wl_seat* seat = nullptr;
-  bool keyboard = false;  // handed to wl_keyboard.cpp
-  bool pointer = false;   // handed to wl_pointer.cpp
-};
-
-Seat g_seat;
-
-void OnCapabilities(void* /*data*/, wl_seat* seat, uint32_t capabilities) {
+void OnCapabilities(void* data, wl_seat* seat, uint32_t capabilities) {
+  WlSeat& s = *static_cast<WlSeat*>(data);
   const bool keyboard = (capabilities & WL_SEAT_CAPABILITY_KEYBOARD) != 0;
   const bool pointer = (capabilities & WL_SEAT_CAPABILITY_POINTER) != 0;
-  if (keyboard && !g_seat.keyboard) WlWatchKeyboard(seat);
-  if (!keyboard && g_seat.keyboard) WlReleaseKeyboard();
-  if (pointer && !g_seat.pointer) WlWatchPointer(seat);
-  if (!pointer && g_seat.pointer) WlReleasePointer();
-  g_seat.keyboard = keyboard;
-  g_seat.pointer = pointer;
+  if (keyboard && !s.has_keyboard) WlWatchKeyboard(s.keyboard, seat);
+  if (!keyboard && s.has_keyboard) WlReleaseKeyboard(s.keyboard);
+  if (pointer && !s.has_pointer) WlWatchPointer(s.pointer, seat);
+  if (!pointer && s.has_pointer) WlReleasePointer(s.pointer);
+  s.has_keyboard = keyboard;
+  s.has_pointer = pointer;
 }
 
 void OnName(void* /*data*/, wl_seat* /*seat*/, const char* /*name*/) {}
@@ -53,18 +43,18 @@ void ReleaseSeatObject(wl_seat* seat) {
 
 }  // namespace
 
-void WlAddSeat(wl_seat* seat) {
-  if (g_seat.seat != nullptr) {
-    ReleaseSeatObject(seat);
+void WlAddSeat(WlSeat& seat, wl_seat* announced) {
+  if (seat.seat != nullptr) {
+    ReleaseSeatObject(announced);
     return;
   }
-  g_seat.seat = seat;
-  wl_seat_add_listener(seat, &kSeatListener, nullptr);
+  seat.seat = announced;
+  wl_seat_add_listener(announced, &kSeatListener, &seat);
 }
 
-void WlReleaseSeat() {
-  if (g_seat.keyboard) WlReleaseKeyboard();
-  if (g_seat.pointer) WlReleasePointer();
-  if (g_seat.seat != nullptr) ReleaseSeatObject(g_seat.seat);
-  g_seat = Seat{};
+void WlReleaseSeat(WlSeat& seat) {
+  if (seat.has_keyboard) WlReleaseKeyboard(seat.keyboard);
+  if (seat.has_pointer) WlReleasePointer(seat.pointer);
+  if (seat.seat != nullptr) ReleaseSeatObject(seat.seat);
+  seat = WlSeat{};
 }

@@ -45,6 +45,8 @@ struct Window {
   wl_surface* surface = nullptr;
   WlToplevel top;
   WlBuffers frames;
+  WlScale fraction;   // the surface's fractional scale and viewport, where offered
+  WlSession session;  // what the window holds of the desktop
   WlDesktopSettings desktop;
   PixelSize picture;        // the draw screen's size
   bool fractional = false;  // the compositor gives the surface a fractional scale (wl_scale.cpp)
@@ -61,12 +63,12 @@ Window g_wl;
 
 // The surface moving between outputs may change the scale it is drawn at.
 void OnSurfaceEnter(void* /*data*/, wl_surface* /*surface*/, wl_output* output) {
-  WlEnteredOutput(output);
+  WlEnteredOutput(g_wl.wl.outputs, output);
   KitOnRepaintNeeded();
 }
 
 void OnSurfaceLeave(void* /*data*/, wl_surface* /*surface*/, wl_output* output) {
-  WlLeftOutput(output);
+  WlLeftOutput(g_wl.wl.outputs, output);
   KitOnRepaintNeeded();
 }
 
@@ -84,9 +86,9 @@ constexpr wl_surface_listener kWlSurfaceListener = [] {
 // the scale its output is at: the window then has its size for that scale when the compositor
 // places it.
 int OfferedScale() {
-  if (!g_wl.fractional) return WlSurfaceScale() * kScaleDenominator;
-  if (const int preferred = WlPreferredScale(); preferred > 0) return preferred;
-  const int output = WlOutputFractionalScale();
+  if (!g_wl.fractional) return WlSurfaceScale(g_wl.wl.outputs) * kScaleDenominator;
+  if (const int preferred = g_wl.fraction.preferred; preferred > 0) return preferred;
+  const int output = WlOutputFractionalScale(g_wl.wl.outputs);
   return output > 0 ? output : kScaleDenominator;
 }
 
@@ -94,13 +96,13 @@ int OfferedScale() {
 // else the room its outputs have (0 x 0, no limit, where no output has a mode).
 PixelSize Room(int scale) {
   if (g_wl.top.bounds.width > 0 && g_wl.top.bounds.height > 0) return g_wl.top.bounds;
-  return WlSurfaceRoom(scale);
+  return WlSurfaceRoom(g_wl.wl.outputs, scale);
 }
 
 // The most device pixels a side of a buffer needs at scale n / 120: the largest output's, with a
 // scale's rounding, or kLargestScreenSide where no output has a mode.
 PixelSize BufferLimit(int scale) {
-  const PixelSize mode = WlLargestOutput(scale);
+  const PixelSize mode = WlLargestOutput(g_wl.wl.outputs, scale);
   if (mode.width == 0 || mode.height == 0) return {kLargestScreenSide, kLargestScreenSide};
   return {mode.width + kLargestWholeScale, mode.height + kLargestWholeScale};
 }
@@ -109,7 +111,7 @@ PixelSize BufferLimit(int scale) {
 // device pixels and the viewport or buffer scale that maps them one to one; why not, if the
 // buffers could not be made. All of it takes effect at the next commit.
 WlBuffersError FitWindow() {
-  const int scale = ChooseScale(g_wl.scale, OfferedScale(), WlOutputChanges());
+  const int scale = ChooseScale(g_wl.scale, OfferedScale(), g_wl.wl.outputs.changes);
   const int most = std::max(1, scale / kScaleDenominator);
   const PixelSize limit = BufferLimit(scale);
   const int k = FittingScale(most, g_wl.picture, scale, Room(scale), limit, g_wl.fractional);
@@ -139,7 +141,7 @@ WlBuffersError FitWindow() {
     wl_surface_set_buffer_scale(g_wl.surface, buffer_scale);
     g_wl.buffer_scale = buffer_scale;
   }
-  WlSetSurfaceSize(logical);
+  WlSetSurfaceSize(g_wl.fraction, logical);
   return {};
 }
 
@@ -147,10 +149,11 @@ WlBuffersError FitWindow() {
 StartError OpenAll(const KitSettings& settings, const std::string& display_name) {
   const int64_t deadline = PlatformNowNs() + kAnswerTimeoutNs;
   if (StartError why = WlConnect(g_wl.wl, display_name, deadline); !why.empty()) return why;
-  WlUseCursor(g_wl.wl.compositor, g_wl.wl.shm, g_wl.desktop.cursor);
+  WlUseCursor(g_wl.wl.seat.pointer, g_wl.wl.compositor, g_wl.wl.shm, g_wl.desktop.cursor);
   g_wl.surface = wl_compositor_create_surface(g_wl.wl.compositor);
   wl_surface_add_listener(g_wl.surface, &kWlSurfaceListener, nullptr);
-  g_wl.fractional = WlWatchFractionalScale(g_wl.surface);
+  g_wl.fractional = WlWatchFractionalScale(g_wl.fraction, g_wl.wl.fractional_scale_manager,
+                                           g_wl.wl.viewporter, g_wl.surface);
   g_wl.picture = {settings.width, settings.height};
   const std::string title = Cp932ToUtf8(settings.title_cp932);
   if (StartError why = WlMakeToplevel(g_wl.top, g_wl.wl, g_wl.surface, settings, title);
@@ -162,7 +165,7 @@ StartError OpenAll(const KitSettings& settings, const std::string& display_name)
   }
   // A compositor that says the preferred scale as it configures the window may send it just
   // after: one round trip more, within the start-up bound, and the first frame has its size.
-  if (g_wl.fractional && WlPreferredScale() == 0 && !WlRoundtrip(g_wl.wl.display, deadline)) {
+  if (g_wl.fractional && g_wl.fraction.preferred == 0 && !WlRoundtrip(g_wl.wl.display, deadline)) {
     return StartFailure(kCannotOpen, "the Wayland compositor did not answer");
   }
   if (const WlBuffersError failed = FitWindow(); !failed.empty()) {
@@ -170,18 +173,21 @@ StartError OpenAll(const KitSettings& settings, const std::string& display_name)
   }
   WlShowBlackFrame(g_wl.frames);
   g_wl.top.mapped = true;
-  WlAskSession(g_wl.surface, g_wl.desktop.activation_token);
+  WlAskSession(g_wl.session, g_wl.wl.idle_inhibit_manager, g_wl.wl.activation, g_wl.surface,
+               g_wl.desktop.activation_token);
   if (!WlRoundtrip(g_wl.wl.display, deadline)) {
     return StartFailure(kCannotOpen, "the Wayland compositor refused the window's first frame");
   }
   return {};
 }
 
+// What was made on the surface (its role first), the surface, then the connection with every
+// global (WlDisconnect).
 void DestroyAll() {
   WlDestroyToplevel(g_wl.top);
   if (g_wl.frame_callback != nullptr) wl_callback_destroy(g_wl.frame_callback);
-  WlReleaseSession();
-  WlReleaseScale();
+  WlReleaseSession(g_wl.session);
+  WlReleaseScale(g_wl.fraction);
   WlDestroyBuffers(g_wl.frames);
   if (g_wl.surface != nullptr) wl_surface_destroy(g_wl.surface);
   WlDisconnect(g_wl.wl);
