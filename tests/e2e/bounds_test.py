@@ -1,8 +1,11 @@
 #!/usr/bin/python3
 # corvantis against a compositor that sends numbers no screen could have: a relay between the
-# program and a real sway rewrites the outputs' scales and modes, the window's configured size and
-# the fractional scale it prefers. Whatever comes, the window shows at a sane size (or the program
-# refuses with one line), and its frame buffers stay within the kit's cap (the table below).
+# program and a real sway rewrites the outputs' scales (0, 24 with no mode, 1025 and 100000) and
+# modes (2^31 - 1 a side), the window's maximised configures (0 x 0, 16384 x 16384 and
+# 65535 x 65535) and, on sway 1.10, the fractional scale it prefers (0). Whatever comes, the window
+# shows at a sane size (or the program refuses with one line), and its frame buffers stay within
+# the kit's cap (the table below): every pool positive, no more than two 8K screens' buffers, and
+# no larger mapping.
 import contextlib
 import os
 import socket

@@ -1,7 +1,10 @@
 #!/usr/bin/python3
-# Which display corvantis opens its window on, for each environment a session can give it: the
-# session's own (Wayland where WAYLAND_DISPLAY is set), the other when that one cannot be
-# reached, and SDL_VIDEODRIVER read as SDL reads it, a list in order of preference.
+# Which display corvantis opens its window on, for each environment a session can give it (one
+# table, each row with a live, dead or absent X server and sway): the session's own (both there
+# gives the Wayland window, which sway sees as an xdg_shell window), the other when that one cannot
+# be reached, and SDL_VIDEODRIVER read as SDL reads it, a list in order of preference, in either
+# order, with names the kit lacks passed over, and refused with one line when nothing in it can be
+# used.
 import contextlib
 import sys
 

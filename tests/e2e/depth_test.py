@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 # The real window on each kind of visual an X server gives a top-level window: Xvfb at depths 8,
-# 15, 16, 24 and 30, its default visual class set with -cc, and the window put on that visual
-# through SDL's SDL_VIDEO_X11_WINDOW_VISUALID (by itself SDL takes DirectColor wherever the server
-# offers it). Each case checks the title, the lattice pixel for pixel through the window's
-# colormap (white: every channel at its maximum; black: zero) and Escape. One more case leaves
-# the choice to the kit on an 8-bit screen and reads what the screen shows through its installed
-# colormap, as a display with no window manager shows it, black and white at pixels of its own,
-# and again with that colormap full.
+# 15, 16, 24 and 30, its default visual class set with -cc (StaticGray, GrayScale, StaticColor,
+# PseudoColor, TrueColor and DirectColor at 8; TrueColor and DirectColor at 15, 16, 24 and 30, BGR
+# at 30; the 32-bit ARGB one), and the window put on that visual through SDL's
+# SDL_VIDEO_X11_WINDOW_VISUALID (by itself SDL takes DirectColor wherever the server offers it).
+# Each case checks the title, the lattice pixel for pixel through the window's colormap (white:
+# every channel at its maximum; black: zero) and Escape. One more case leaves the choice to the kit
+# on an 8-bit screen and reads what the screen shows through its installed colormap, as a display
+# with no window manager shows it, black and white at pixels of its own, and again when the screen
+# has no Render and another client holds every free cell of that colormap.
 import sys
 
 import harness as h

@@ -1,7 +1,16 @@
 #!/usr/bin/python3
-# corvantis on the desktops users run: KDE Plasma's KWin and GNOME's mutter on Wayland, KWin and
-# Xfce's xfwm4 on X11, and labwc and sway 1.10 from Debian 13. Each case below runs on each desktop
-# (one test per desktop and case), through the desktop's own ways of showing, typing and closing.
+# corvantis on the desktops users run: KDE Plasma's KWin on Wayland (headless kwin_wayland
+# --virtual on a session bus of the case's own), GNOME's mutter on Wayland (headless, with PipeWire
+# and WirePlumber), KWin and Xfce's xfwm4 on X11 (in an Xvfb, compositing), and labwc 0.8 and sway
+# 1.10 run from the Debian 13 root. Each case below runs on each desktop (one test per desktop and
+# case), through the desktop's own ways of showing, typing and closing: the title as the desktop
+# shows it (KWin's caption, mutter's record of the title set, labwc's task list, sway's tree, the
+# X11 window manager's frame and name); the exact lattice at 1:1 as the desktop shows it (KWin's
+# ScreenShot2, mutter's screen cast through PipeWire and GStreamer, grim, the X server's root
+# window); Escape through the desktop's own input (KWin's fake input, mutter's remote desktop, a
+# virtual keyboard on wlroots, XTest on X11); and the desktop's own close (KWin's scripting
+# closeWindow(), a click on the title bar's close button on GNOME and labwc, swaymsg kill,
+# _NET_CLOSE_WINDOW to the X11 window managers), each ending it with 0.
 import sys
 
 import harness as h

@@ -1,9 +1,14 @@
 #!/usr/bin/python3
-# The X11 window at the desktop's scale: Xft.dpi, set with xrdb before the program starts, gives a
-# window of the picture at the largest whole scale up to dpi / 96 that fits the screen, each pixel
-# a k x k block, at depth 24 as it is and at depth 16 converted; a new Xft.dpi while it runs
-# resizes it (the table below). Xft.dpi is taken as libXft takes it, from resources of any size and
-# binding (the second table), and a current desktop with no work area gives the whole screen.
+# The X11 window at the desktop's scale: Xft.dpi, set with xrdb before the program starts (checked
+# on the root's RESOURCE_MANAGER), gives a window of the picture at the largest whole scale up to
+# dpi / 96 that fits the screen, each pixel a k x k block: 96, 144 and 192 on a 2048 x 1536 screen
+# give 800 x 600, 800 x 600 and 1600 x 1200, exact at scale 1, 1 and 2; 192 on a 1280 x 1024
+# screen, which holds no 1600 x 1200 window, scale 1; at depth 24 as it is and at depth 16
+# converted; a new Xft.dpi while it runs (96 to 192) resizes it (the table below). Xft.dpi is taken
+# as libXft takes it (checked against libX11's XGetDefault("Xft", "dpi")), from resources of any
+# size and binding (the second table: Xft.dpi given twice, the last winning, Xft*dpi, *dpi, and at
+# the end of 5 MB of resources), and a current desktop with no work area (_NET_CURRENT_DESKTOP
+# 0xFFFFFFFF past the one work area) gives the whole screen.
 import ctypes
 import subprocess
 import sys

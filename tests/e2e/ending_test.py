@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 # Every way corvantis ends in a real window, each with status 0 and nothing on stderr: Escape, the
-# shortest Escape tap, a window manager's close request and SIGTERM; and the keys that must not
-# end it.
+# shortest Escape tap, a window manager's close request (WM_DELETE_WINDOW) and SIGTERM; and the
+# keys that must not end it: letters, Return, arrows, and a burst of random keys and pointer moves
+# (BURST_SEED=n repeats a burst).
 import functools
 import os
 import random

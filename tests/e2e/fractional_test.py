@@ -2,7 +2,11 @@
 # corvantis at an output's scale on the desktops that offer fractional scales (wp_fractional_
 # scale_v1 with wp_viewporter): KDE Plasma's KWin at 1, 1.25, 1.5, 1.75 and 2, and sway 1.10 at
 # 1.5. The whole output is captured at its own pixels: in the window's place, the picture must be
-# whole k x k blocks of pure black and white, k the scale's whole part, and Escape still ends it.
+# whole k x k blocks of pure black and white, k the scale's whole part (41 vertical and 38
+# horizontal lines k pixels wide every 16k), and Escape through the desktop's own input still ends
+# it with 0. The placed_ cases: sway 1.10 at 1.5, 1.75 and 2 on a 1920 x 1080 output places the
+# window centred, its whole frame (title bar too) on the output; KWin at the same scales, the
+# whole frame on the output.
 import functools
 import json
 import math

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-# A hidden window runs no frames: unmapped, or minimised by a window manager (openbox), the program
-# waits without waking until it is shown again, then shows the lattice and ends on Escape; a quit
-# signal or a close request still ends it while it waits. Built without sanitizers, with the pump
-# counter preloaded to count frames.
+# A hidden window runs no frames: unmapped, or minimised by a window manager (openbox), for 2 s,
+# the program waits without waking (no frame counted, no wake-up) until it is shown again, then
+# shows the lattice and ends on Escape; SIGTERM or a close request still ends it while it waits.
+# Built without sanitizers, with the pump counter preloaded to count frames.
 import functools
 import os
 import signal

@@ -1,11 +1,16 @@
 #!/usr/bin/python3
 # Keyboards against keys, on X11 (an Xvfb with setxkbmap's layouts and options, keys sent as the
-# physical keys through XTest) and on Wayland (a headless sway typed at by a virtual keyboard with
-# the same keymaps): the physical Esc key ends corvantis with status 0 whatever the layout, no
-# other key does, even one that types Escape; and the kit's key probe (tests/key_probe.cpp) sees
-# each physical key as its own place's code, whatever the layout types there. A virtual keyboard
-# whose keymap is its own is read by the symbols it types; and Escape held before the window gets
-# the keyboard ends it at once. Each case first checks that its keyboard is the one in effect.
+# physical key codes through XTest) and on Wayland (a headless sway typed at by a virtual keyboard
+# uploading the same keymaps): us, fr, de, us dvorak and caps:swapescape. The physical Esc key
+# ends corvantis with status 0 whatever the layout; no other key does (the letter and digit rows,
+# Return, space, the arrows), even one that types Escape (the Caps Lock key under swapescape);
+# and the kit's key probe (tests/key_probe.cpp, a window on the kit that prints the codes of the
+# keys down) sees each physical key as its own place's code, dead keys too, whatever the layout
+# types there. A virtual keyboard whose keymap is its own, as wtype makes one, is read by the
+# symbols it types (Return, a, space, U+3001 and e acute do not end it, its Escape does); and
+# Escape held before the window gets the keyboard ends it at once, on both. Each case first checks
+# that its keyboard is the one in effect (the server's XKB names and what a key types there; the
+# keymap sway's seat hands out).
 import functools
 import subprocess
 import sys

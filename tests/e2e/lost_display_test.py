@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-# A display lost while corvantis runs: the X server or the compositor killed, a protocol error or
-# a hang-up from between the program and sway. Each ends it at once with status 1 and one line
-# saying what happened, the same on X11 and Wayland; none passes for a normal end.
+# A display lost while corvantis runs: Xvfb, sway or Weston killed, a protocol error or a hang-up
+# sent by a proxy between the program and sway (built on wlwire.py). Each ends it within 1 s with
+# status 1 and one line saying what happened, the same on X11 and Wayland; none passes for a
+# normal end.
 import contextlib
 import os
 import socket

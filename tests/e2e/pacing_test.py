@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-# The frame loop in a real window, built without sanitizers and with the pump counter preloaded:
-# it keeps drawing at no more than the requested 60 frames a second and sleeps between frames
-# instead of spinning.
+# The frame loop in a real window over 3 s, built without sanitizers and with the pump counter
+# preloaded (tests/tools/pump_counter.cpp: it counts the program's own XEventsQueued calls on X11,
+# its own wl_display_dispatch_pending calls on Wayland, one a frame either way): it keeps drawing at
+# no more than the requested 60 frames a second and sleeps between frames instead of spinning (CPU
+# time well under the wall time, a voluntary context switch for most frames).
 import os
 import sys
 import time

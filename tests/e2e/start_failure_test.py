@@ -1,7 +1,10 @@
 #!/usr/bin/python3
 # When the kit cannot start, corvantis ends with 255 within a second (within the 5 s bound for a
-# server that never answers), maps no window and prints one line saying why; an Xvfb of the
-# test's own watches for any window being mapped meanwhile. SIGTERM ends a waiting start-up.
+# server that never answers), maps no window and prints one line saying why: with DISPLAY unset,
+# pointing at no server, or SDL_VIDEODRIVER naming no driver, and for an X server that never
+# answers (a stopped Xvfb); an Xvfb of the test's own watches for any window being mapped
+# meanwhile. SIGTERM ends a start-up waiting on a server that never answers, X or Wayland, within
+# 100 ms.
 import contextlib
 import signal
 import sys

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
-# Startup notification on X11: started with DESKTOP_STARTUP_ID, as a launcher starts a desktop
-# entry with StartupNotify=true, the program puts the ID on its window (_NET_STARTUP_ID) and, once
-# the window is mapped, broadcasts "remove" with that ID to the root window, where the launcher
-# listens; started without one, it sends nothing.
+# Startup notification on X11: started with DESKTOP_STARTUP_ID (a space, a quote and a backslash
+# in it), as a launcher starts a desktop entry with StartupNotify=true, the program puts the ID on
+# its window (_NET_STARTUP_ID) and, once the window is mapped, broadcasts one "remove" message with
+# that ID to the root window, where the launcher listens; started without one, it does neither.
 import select
 import sys
 import time

@@ -1,9 +1,18 @@
 #!/usr/bin/python3
-# corvantis as a citizen of a Wayland desktop: the screen kept on while it shows, the theme's arrow
-# over it, the launcher's activation token used, a crisp picture at an output's scale (sway, and
-# Weston, which filters what it scales) and on the denser of two outputs it is moved to, the
-# picture centred at the largest whole scale that fits when the compositor sizes the window (tiled,
-# fullscreen), and no frames while the window is shown nowhere.
+# corvantis as a citizen of a Wayland desktop: the screen kept on while it shows (sway reports it
+# inhibiting idle), the theme's arrow over it (a virtual pointer moved in makes it set a cursor),
+# the launcher's XDG_ACTIVATION_TOKEN passed on to xdg_activation (both read from
+# WAYLAND_DEBUG=client); a crisp picture at an output's scale (at scale 2 a 1600 x 1200 buffer at
+# buffer scale 2 on sway, and on Weston, which filters what it scales, the lattice in pure 2 x 2
+# blocks; on a 1024 x 768 output at scale 2, which holds no 1600 x 1200 window, a 400 x 300 window
+# of 800 x 600 buffers, exact at scale 1); moved from an output at scale 1 to one at scale 2, exact
+# at each; across two outputs of scales 1 and 2 (two 1920 x 1080 panels on sway 1.7 and on sway
+# 1.10's fractional path; 1024 x 768 beside 1024 x 768), the outputs checked as sway reports them,
+# at most one size change in the 3 s after it shows and the lattice exact on the output at scale
+# 1; the picture centred at the largest whole scale that fits when the compositor sizes the window
+# (tiled by sway, fullscreen on a 1024 x 768 and a 2048 x 1536 output), black around it, never the
+# wallpaper; and no frames while the window is shown nowhere (a workspace not shown for 2 s), then
+# the lattice and Escape.
 import json
 import os
 import re

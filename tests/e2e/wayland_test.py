@@ -1,8 +1,19 @@
 #!/usr/bin/python3
-# corvantis on Wayland with no X server: a headless sway of the case's own (wlharness.py), the
-# window's title, size and lattice, its keys and endings, no OpenGL loaded, nothing written, the
-# refusal when no compositor answers or when the frame buffers cannot be made, and a close that
-# comes while it starts. choice_test.py has which display it opens on.
+# corvantis on Wayland with no X server: a headless sway (WLR_BACKENDS=headless, pixman renderer,
+# no Xwayland) of the case's own, on a runtime directory and socket of its own (wlharness.py).
+# When the suite runs as root, sway and corvantis run as the user corvantis-test (a copy of the
+# program in a directory that user owns). swaymsg reads the window, grim captures it, and a
+# virtual keyboard spoken to in the Wayland wire protocol types Linux key codes. The cases: the
+# window's title, its 800 x 600 size and the lattice pixel for pixel, the lattice back after a
+# switch to another workspace and back; no GL, EGL, Mesa driver or LLVM (nor libdecor's plugins)
+# in the process's maps; Escape, the shortest Escape tap, other keys ignored, sway's close request
+# and SIGTERM ending it with 0; nothing written (strace, fresh HOME); valgrind memcheck over at
+# least 300 frames; the refusal (255 within 1 s and one line) when WAYLAND_DISPLAY names no socket
+# or a fake compositor offers nothing, the 5 s bound on a fake compositor that never answers, and
+# a file-size limit below the frame buffers' size (255 and the line, not SIGXFSZ); a close that
+# comes while it starts (sway's for_window ... kill: 0, no frame); and libdecor's title bar with
+# the exact lattice on a headless Weston, which draws no title bars (as GNOME). choice_test.py has
+# which display it opens on.
 import functools
 import os
 import re

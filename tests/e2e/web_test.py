@@ -1,9 +1,14 @@
 #!/usr/bin/python3
-# The web build in headless Chromium: the title, the lattice exact at devicePixelRatio 1 to 3
-# (the naive 800 x 600 CSS box its checker's negative control), a new ratio while it runs, Escape
-# by its physical key whatever it types, the browser's keys left to it, no frames while hidden,
-# the page closing, the start-up failure with no canvas, and the zip served as a user would.
-# No case may leave a console error.
+# The web build (build-web/, CMake's CORVANTIS_WEB_DIR) in headless Chromium, which
+# webharness.py drives over its DevTools pipe, as the user corvantis-test with Chromium's sandbox
+# (checked), the page served by a local HTTP server of the case's own and its picture read from
+# screenshots at device pixels: the title, the lattice exact at devicePixelRatio 1, 1.25, 1.5, 2
+# and 3 and at 2 in a view too small for 2 (the naive 800 x 600 CSS box, blurred at 1.25 and 1.5,
+# its checker's negative control), a new ratio while it runs, Escape by its physical key whatever
+# it types (status 0 in words and in data-exit-status), the other keys ignored (a Caps Lock that
+# types Escape among them) with the browser's keys left to it, no frames while minimised, the page
+# closing, the start-up failure on a page with no canvas (-1 and the one line), and the web zip
+# served unpacked as a user would, at 1, 1.5 and 2. No case may leave a console error.
 import contextlib
 import os
 import shutil

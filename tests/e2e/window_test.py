@@ -1,7 +1,10 @@
 #!/usr/bin/python3
-# The real window in an Xvfb: its title (as _NET_WM_NAME and as the ICCCM WM_NAME), its icon, its
-# client size, the lattice pixel for pixel, the lattice coming back when a window that covered
-# part of it goes away, and the picture centred in a window made larger.
+# The real window in an Xvfb: its title (as _NET_WM_NAME, and as the ICCCM WM_NAME, which xprop
+# decodes from COMPOUND_TEXT), its _NET_WM_ICON icon (16, 32 and 48 pixels, the 32-pixel one equal
+# to the packaged PNG), its 800 x 600 client area, the lattice pixel for pixel, the lattice coming
+# back when a window that covered part of it goes away, and the picture centred in a window made
+# larger: made 1920 x 1080, 2048 x 1536 and 1000 x 500 by another client (as a window manager
+# would), the picture at scale 1, 2 and 1.
 import os
 import subprocess
 import sys

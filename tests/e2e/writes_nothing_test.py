@@ -2,7 +2,8 @@
 # corvantis writes no file: under strace, with a fresh empty HOME, XDG directories and working
 # directory, a whole run from start to Escape creates, changes or opens for writing nothing outside
 # /dev and /proc, and leaves those directories empty; and it leaves no process behind. It runs
-# with no session bus, as under ssh -X or Xvfb, where libdbus would autolaunch one.
+# with no session bus, as under ssh -X or Xvfb, where libdbus (dbus-x11 installed) would autolaunch
+# one.
 import os
 import sys
 import tempfile
