@@ -96,9 +96,11 @@ can_run_i386() { /lib/ld-linux.so.2 --version 2>/dev/null | grep -q 'ld.so'; }
 # cross-built with Debian's cross compilers and tested under qemu-user (tests/arm/). The foreign
 # architectures' libraries install beside the host's: see ensure_arm_architectures.
 ARM_ARCHITECTURES=(arm64 armhf)
-# The emulator, registered only for the test run (tests/arm/binfmt.sh), and arch-test, with which
-# mmdebstrap sees that it can run the arm roots' maintainer scripts.
-ARM_HOST_PACKAGES=(crossbuild-essential-arm64 crossbuild-essential-armhf qemu-user-static arch-test)
+ARM_BUILD_PACKAGES=(crossbuild-essential-arm64 crossbuild-essential-armhf)
+# arch-test, with which mmdebstrap sees that it can run the arm roots' maintainer scripts. qemu's
+# emulators are not installed: qemu-user-static's package registers them for good on a machine
+# that runs systemd, and the tests register them for their run only (tests/arm/qemu.sh).
+ARM_TEST_PACKAGES=(arch-test)
 # The kit's libraries, for each architecture (arm_packages adds the architecture to each name),
 # the sanitizers' run-time libraries, and libdecor's plugin, which the program loads by name.
 ARM_LIBRARY_PACKAGES=(libx11-dev libwayland-dev libxkbcommon-dev libdecor-0-dev libasan8 libubsan1
