@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 # corvantis at an output's scale on the desktops that offer fractional scales (wp_fractional_
-# scale_v1 with wp_viewporter): KDE Plasma's KWin at 1, 1.25, 1.5, 1.75 and 2, and sway 1.10 at
-# 1.5. The whole output is captured at its own pixels: in the window's place, the picture must be
+# scale_v1 with wp_viewporter): KDE Plasma's KWin at 1, 1.25, 1.5, 1.75 and 2, and sway 1.10 and
+# labwc 0.8 (Raspberry Pi OS's) at 1.5 and 2. The whole output is captured at its own pixels: in the window's place, the picture must be
 # whole k x k blocks of pure black and white, k the scale's whole part, and Escape still ends it.
 import functools
 import math
@@ -105,16 +105,25 @@ def on_kwin(options, scale):
         crisp_at_scale(options, desktop, max(1, math.floor(scale)))
 
 
-def on_sway_trixie(options, scale):
-    config = f"output {w.OUTPUT} resolution 1920x1080 scale {scale}\n"
+def on_sway_trixie(options, scale, mode=(1920, 1080)):
+    config = f"output {w.OUTPUT} resolution {mode[0]}x{mode[1]} scale {scale}\n"
     with w.trixie_sway(options, config, wallpaper=False) as desktop:
-        w.expect_output(desktop.session, scale, 1920, 1080)
+        w.expect_output(desktop.session, scale, *mode)
+        crisp_at_scale(options, desktop, max(1, math.floor(scale)))
+
+
+def on_labwc(options, scale, mode):
+    with w.trixie_labwc(options, mode, scale) as desktop:
         crisp_at_scale(options, desktop, max(1, math.floor(scale)))
 
 
 CASES = {**{f"scaled_kwin_{round(scale * 100)}": functools.partial(on_kwin, scale=scale)
             for scale in (1, 1.25, 1.5, 1.75, 2)},
-         "scaled_sway_trixie_150": functools.partial(on_sway_trixie, scale=1.5)}
+         "scaled_sway_trixie_150": functools.partial(on_sway_trixie, scale=1.5),
+         # Twice the pixels of 1280 x 720, so that the window fits the output at 2 as at 1.5.
+         "scaled_sway_trixie_200": functools.partial(on_sway_trixie, scale=2, mode=(2560, 1440)),
+         "scaled_labwc_150": functools.partial(on_labwc, scale=1.5, mode=(1920, 1080)),
+         "scaled_labwc_200": functools.partial(on_labwc, scale=2, mode=(2560, 1440))}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "corvantis crisp at fractional scales."))

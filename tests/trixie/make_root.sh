@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes a Debian 13 (trixie) root in DIR/root holding labwc, sway, grim and wtype, which the
+# Makes a Debian 13 (trixie) root in DIR/root holding labwc, sway, grim, wtype and wlr-randr, which
 # desktop cases run their compositors from, with mmdebstrap from the Debian archive this machine's
 # apt sources name for its own release. Does nothing when DIR/root is there and newer than this
 # script. Made under another name and renamed once whole: a stopped run leaves no root that looks
@@ -9,7 +9,7 @@ set -euo pipefail
 dir=$1
 root=$dir/root
 suite=trixie
-packages=labwc,sway,grim,wtype
+packages=labwc,sway,grim,wtype,wlr-randr
 
 [ -d "$root" ] && [ "$root" -nt "$0" ] && exit 0
 
