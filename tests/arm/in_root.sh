@@ -25,8 +25,9 @@ case $action in
     name=$(basename "$deb")
     cp "$deb" "$root/tmp/$name"
     trap 'rm -f "$root/tmp/$name"' EXIT
-    # No download: the root holds the package's dependencies, and apt is to find them there.
-    in_root apt-get install -y --no-download "/tmp/$name" || fail "apt could not install $name"
+    # The root holds the package's dependencies and no package lists: apt finds them there, or
+    # fails, with nothing downloaded.
+    in_root apt-get install -y "/tmp/$name" || fail "apt could not install $name"
     status=$(in_root dpkg-query -W -f '${Status} ${Architecture}' corvantis)
     [ "$status" = "install ok installed $arch" ] || fail "dpkg has corvantis as '$status'"
     [ -x "$root/usr/games/corvantis" ] || fail "no /usr/games/corvantis in the root"

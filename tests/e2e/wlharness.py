@@ -543,9 +543,10 @@ def bare_compositor(name, answers):
 # shared runtime directory.
 
 # Binds what a compositor needs of the host into the root: its devices, /dev/shm (wlroots' buffers),
-# /proc, and the session's directories at their own paths, on a tmpfs over the root's /tmp.
+# /proc, and the session's directories at their own paths, on a tmpfs over the root's /tmp. /dev
+# with the mounts under it: in a user namespace (the arm cases') a bind without them is refused.
 ROOT_MOUNTS = """root=$1 top=$2; shift 2
-mount --bind /dev "$root/dev" && mount --bind /dev/shm "$root/dev/shm" &&
+mount --rbind /dev "$root/dev" && mount --bind /dev/shm "$root/dev/shm" &&
 mount --bind /proc "$root/proc" && mount -t tmpfs tmpfs "$root/tmp" &&
 mkdir -p "$root$top" && mount --bind "$top" "$root$top" && exec /usr/sbin/chroot "$root" "$@"
 """
@@ -842,7 +843,8 @@ def wlr_randr(session, root, *arguments):
 def expect_labwc_output(session, root, mode, scale):
     """labwc's output is at `mode` (width, height) and `scale`, as wlr-randr reports it."""
     report = wlr_randr(session, root, "--output", OUTPUT)
-    current = re.search(r"(\d+)x(\d+) px, [\d.]+ Hz \(.*current", report)
+    # A custom mode has no refresh rate.
+    current = re.search(r"(\d+)x(\d+) px(?:, [\d.]+ Hz)? \(.*current", report)
     got_scale = re.search(r"Scale: ([\d.]+)", report)
     h.check(current and got_scale, f"wlr-randr gave no mode or scale:\n{report}")
     got = (int(current.group(1)), int(current.group(2)), float(got_scale.group(1)))
