@@ -124,6 +124,7 @@ ensure_arm_architectures() {
   local sudo=() arch
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   for arch in "${ARM_ARCHITECTURES[@]}"; do
-    dpkg --print-foreign-architectures | grep -qx "$arch" || "${sudo[@]}" dpkg --add-architecture "$arch"
+    dpkg --print-foreign-architectures | grep -qx "$arch" ||
+      "${sudo[@]}" dpkg --add-architecture "$arch"
   done
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # corvantis at an output's scale on the desktops that offer fractional scales (wp_fractional_
 # scale_v1 with wp_viewporter): KDE Plasma's KWin at 1, 1.25, 1.5, 1.75 and 2, and sway 1.10 and
-# labwc 0.8 (Raspberry Pi OS's) at 1.5 and 2. The whole output is captured at its own pixels: in the window's place, the picture must be
-# whole k x k blocks of pure black and white, k the scale's whole part, and Escape still ends it.
+# labwc 0.8 (Raspberry Pi OS's) at 1.5 and 2. The whole output is captured at its own pixels: in
+# the window's place, the picture must be whole k x k blocks of pure black and white, k the scale's
+# whole part, and Escape still ends it.
 import functools
 import math
 import sys
