@@ -13,6 +13,7 @@ import xharness as x  # noqa: E402
 
 EM_ARM, EM_AARCH64 = 40, 183  # e_machine
 ELFCLASS32, ELFCLASS64 = 1, 2
+BINFMT_DIR = "/proc/sys/fs/binfmt_misc"
 # Debian's architecture: the ELF class and machine, and the emulator qemu runs it with.
 ARCHITECTURES = {"arm64": (ELFCLASS64, EM_AARCH64, "qemu-aarch64-static"),
                  "armhf": (ELFCLASS32, EM_ARM, "qemu-arm-static")}
@@ -28,6 +29,9 @@ def elf_class_and_machine(path):
 def emulated(arch):
     def run(options):
         elf_class, machine, emulator = ARCHITECTURES[arch]
+        handler = os.path.join(BINFMT_DIR, emulator.removesuffix("-static"))
+        h.check(os.path.exists(handler),
+                f"no {handler}: run the arm cases under tests/arm/with_binfmt.py")
         got = elf_class_and_machine(options.program)
         h.check(got == (elf_class, machine),
                 f"the program is ELF class {got[0]}, machine {got[1]}: not {arch}")

@@ -6,6 +6,7 @@
 # own binfmt_misc instance, which ends with it; on older kernels it is machine-wide for the run and
 # undone at its end. CORVANTIS_BINFMT=namespace or machine chooses one regardless.
 # Usage: with_binfmt.py QEMU_DIR COMMAND...   (QEMU_DIR as tests/arm/qemu.sh unpacked it)
+import ctypes
 import os
 import signal
 import subprocess
@@ -61,7 +62,6 @@ def in_namespace(lines, command):
     if child == 0:
         os.close(unshared_r)
         os.close(mapped_w)
-        import ctypes
         libc = ctypes.CDLL(None, use_errno=True)
         clone_newns, clone_newuser = 0x00020000, 0x10000000
         if libc.unshare(clone_newuser | clone_newns) != 0:
