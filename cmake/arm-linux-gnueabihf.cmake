@@ -2,5 +2,4 @@
 # point) with crossbuild-essential-armhf.
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(CORVANTIS_CROSS_TRIPLET arm-linux-gnueabihf)
-set(CORVANTIS_DEB_ARCHITECTURE armhf)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross-common.cmake)
