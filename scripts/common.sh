@@ -111,3 +111,40 @@ packager_build() {
     LDFLAGS=$(dpkg-buildflags --get LDFLAGS) cmake --preset "$1" >/dev/null
   cmake --build --preset "$1" -j "$(nproc)"
 }
+
+# Raspberry Pi OS's two architectures (arm64: Pi 3, 4 and 5; armhf: 32-bit on a Pi 2 or later),
+# cross-built with Debian's cross compilers and tested under qemu-user (tests/arm/). The foreign
+# architectures' libraries install beside the host's: see ensure_arm_architectures.
+ARM_ARCHITECTURES=(arm64 armhf)
+ARM_BUILD_PACKAGES=(crossbuild-essential-arm64 crossbuild-essential-armhf)
+# arch-test, with which mmdebstrap sees that it can run the arm roots' maintainer scripts. qemu's
+# emulators are not installed: qemu-user-static's package registers them for good on a machine
+# that runs systemd, and the tests register them for their run only (tests/arm/qemu.sh).
+ARM_TEST_PACKAGES=(arch-test)
+# The kit's libraries, for each architecture (arm_packages adds the architecture to each name),
+# the sanitizers' run-time libraries, and libdecor's plugin, which the program loads by name.
+ARM_LIBRARY_PACKAGES=(libx11-dev libwayland-dev libxkbcommon-dev libdecor-0-dev libasan8 libubsan1
+  libdecor-0-plugin-1-cairo)
+# SDL2, which the kit's X11 window is made with today, in a list of its own.
+ARM_SDL2_PACKAGES=(libsdl2-dev)
+
+# The names in ARM_LIBRARY_PACKAGES and ARM_SDL2_PACKAGES for each of ARM_ARCHITECTURES.
+arm_packages() {
+  local arch pkg
+  for arch in "${ARM_ARCHITECTURES[@]}"; do
+    for pkg in "${ARM_LIBRARY_PACKAGES[@]}" "${ARM_SDL2_PACKAGES[@]}"; do
+      echo "$pkg:$arch"
+    done
+  done
+}
+
+# Lets apt install the arm architectures' packages (the apt-get update comes with ensure_packages,
+# as for i386).
+ensure_arm_architectures() {
+  local sudo=() arch
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  for arch in "${ARM_ARCHITECTURES[@]}"; do
+    dpkg --print-foreign-architectures | grep -qx "$arch" ||
+      "${sudo[@]}" dpkg --add-architecture "$arch"
+  done
+}

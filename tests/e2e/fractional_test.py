@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 # corvantis at an output's scale on the desktops that offer fractional scales (wp_fractional_
-# scale_v1 with wp_viewporter): KDE Plasma's KWin at 1, 1.25, 1.5, 1.75 and 2, and sway 1.10 at
-# 1.5. The whole output is captured at its own pixels: in the window's place, the picture must be
-# whole k x k blocks of pure black and white, k the scale's whole part (41 vertical and 38
-# horizontal lines k pixels wide every 16k), and Escape through the desktop's own input still ends
-# it with 0. The placed_ cases: sway 1.10 at 1.5, 1.75 and 2 on a 1920 x 1080 output places the
-# window centred, its whole frame (title bar too) on the output; KWin at the same scales, the
-# whole frame on the output.
+# scale_v1 with wp_viewporter): KDE Plasma's KWin at 1, 1.25, 1.5, 1.75 and 2, and sway 1.10 and
+# labwc 0.8 (Raspberry Pi OS's, its output set with wlr-randr) at 1.5 and 2. The whole output is
+# captured at its own pixels: in the window's place, the picture must be whole k x k blocks of pure
+# black and white, k the scale's whole part (41 vertical and 38 horizontal lines k pixels wide
+# every 16k), and Escape through the desktop's own input still ends it with 0. The placed_ cases:
+# sway 1.10 at 1.5, 1.75 and 2 on a 1920 x 1080 output places the window centred, its whole frame
+# (title bar too) on the output; KWin at the same scales, the whole frame on the output.
 import functools
 import json
 import math
@@ -15,7 +15,7 @@ import time
 
 import harness as h
 import wlharness as w
-from desktops import kwin_wayland, sway_trixie
+from desktops import kwin_wayland, labwc, sway_trixie
 
 # The lattice's lines: vertical at x = 0, 16, ..., 640 and horizontal at y = 0, 16, ..., 592.
 VERTICAL_LINES = h.GRID_RIGHT // 16 + 1
@@ -111,10 +111,15 @@ def on_kwin(options, scale):
         crisp_at_scale(options, desktop, max(1, math.floor(scale)))
 
 
-def on_sway_trixie(options, scale):
-    config = f"output {w.OUTPUT} resolution 1920x1080 scale {scale}\n"
+def on_sway_trixie(options, scale, mode=(1920, 1080)):
+    config = f"output {w.OUTPUT} resolution {mode[0]}x{mode[1]} scale {scale}\n"
     with sway_trixie.trixie_sway(options, config, wallpaper=False) as desktop:
-        w.expect_output(desktop.session, scale, 1920, 1080)
+        w.expect_output(desktop.session, scale, *mode)
+        crisp_at_scale(options, desktop, max(1, math.floor(scale)))
+
+
+def on_labwc(options, scale, mode):
+    with labwc.trixie_labwc(options, mode, scale) as desktop:
         crisp_at_scale(options, desktop, max(1, math.floor(scale)))
 
 
@@ -186,6 +191,14 @@ CASES = {**{f"scaled_kwin_{round(scale * 100)}": functools.partial(on_kwin, scal
             for scale in (1, 1.25, 1.5, 1.75, 2)},
          "scaled_sway_trixie_150": h.Case(functools.partial(on_sway_trixie, scale=1.5),
                                           needs=("trixie_root",)),
+         # Twice the pixels of 1280 x 720, so that the window fits the output at 2 as at 1.5.
+         "scaled_sway_trixie_200": h.Case(functools.partial(on_sway_trixie, scale=2,
+                                                            mode=(2560, 1440)),
+                                          needs=("trixie_root",)),
+         "scaled_labwc_150": h.Case(functools.partial(on_labwc, scale=1.5, mode=(1920, 1080)),
+                                    needs=("trixie_root",)),
+         "scaled_labwc_200": h.Case(functools.partial(on_labwc, scale=2, mode=(2560, 1440)),
+                                    needs=("trixie_root",)),
          **{f"placed_sway_trixie_{round(scale * 100)}":
             h.Case(functools.partial(placed_on_sway_trixie, scale=scale), needs=("trixie_root",))
             for scale in PLACED_SIZES},

@@ -543,9 +543,10 @@ def bare_compositor(name, answers):
 # socket in the shared runtime directory.
 
 # Binds what a compositor needs of the host into the root: its devices, /dev/shm (wlroots' buffers),
-# /proc, and the session's directories at their own paths, on a tmpfs over the root's /tmp.
+# /proc, and the session's directories at their own paths, on a tmpfs over the root's /tmp. /dev
+# with the mounts under it: in a user namespace (the arm cases') a bind without them is refused.
 ROOT_MOUNTS = """root=$1 top=$2; shift 2
-mount --bind /dev "$root/dev" && mount --bind /dev/shm "$root/dev/shm" &&
+mount --rbind /dev "$root/dev" && mount --bind /dev/shm "$root/dev/shm" &&
 mount --bind /proc "$root/proc" && mount -t tmpfs tmpfs "$root/tmp" &&
 mkdir -p "$root$top" && mount --bind "$top" "$root$top" && exec /usr/sbin/chroot "$root" "$@"
 """

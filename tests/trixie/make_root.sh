@@ -1,20 +1,20 @@
 #!/usr/bin/env bash
-# Makes a Debian 13 (trixie) root in DIR/root: labwc, sway, grim and wtype, which the desktop cases
-# run their compositors from, and the packages that build and run the program there (the build
-# scripts' own lists, with GCC 14, clang 19 and GoogleTest), which the test command builds the
-# program in and runs it from. Made with mmdebstrap from the Debian archive this machine's apt
-# sources name for its own release. Does nothing when DIR/root is there, newer than this script
-# and made with the same packages. Made under another name and renamed once whole: a stopped run
-# leaves no root that looks made. Needs root (the root's files belong to its users; the cases
-# chroot into it).
+# Makes a Debian 13 (trixie) root in DIR/root: labwc, sway, grim, wtype and wlr-randr, which the
+# desktop cases run their compositors from, and the packages that build and run the program there
+# (the build scripts' own lists, with GCC 14, clang 19 and GoogleTest), which the test command
+# builds the program in and runs it from. Made with mmdebstrap from the Debian archive this
+# machine's apt sources name for its own release. Does nothing when DIR/root is there, newer than
+# this script and made with the same packages. Made under another name and renamed once whole: a
+# stopped run leaves no root that looks made. Needs root (the root's files belong to its users;
+# the cases chroot into it).
 # Usage: make_root.sh DIR
 set -euo pipefail
-cd "$(dirname "$0")/../.."
-source scripts/common.sh
-dir=$1
+dir=$(realpath -m "$1")
+source "$(dirname "$0")/../../scripts/common.sh"
 root=$dir/root
 suite=trixie
-packages=(labwc sway grim wtype "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}" "${TRIXIE_BUILD_PACKAGES[@]}")
+packages=(labwc sway grim wtype wlr-randr "${BUILD_PACKAGES[@]}" "${RUN_PACKAGES[@]}"
+  "${TRIXIE_BUILD_PACKAGES[@]}")
 wanted=$(printf '%s\n' "${packages[@]}" | sort -u | paste -sd, -)
 stamp=$root/.corvantis-packages
 

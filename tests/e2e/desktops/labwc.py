@@ -3,12 +3,14 @@
 # a click on labwc's close button through a virtual pointer.
 import contextlib
 import os
+import re
 import struct
+import subprocess
 
 import harness as h
 import wlharness as w
 import wlwire
-from desktops import Desktop
+from desktops import Desktop, ScaledDesktop
 
 LABWC_RC = """<?xml version="1.0"?>
 <labwc_config>
@@ -138,10 +140,72 @@ class TrixieLabwc(Desktop):
             pointer.close()
 
 
+class ScaledTrixieLabwc(TrixieLabwc, ScaledDesktop):
+    """labwc 0.8 with its output at `mode` (output pixels) and `scale`, for the fractional table:
+    the whole output captured at its own pixels, the window found by its lattice at k, the scale's
+    whole part."""
+
+    def __init__(self, session, root, keyboard, mode, scale):
+        super().__init__(session, root, keyboard)
+        self.mode, self.scale, self.k = mode, scale, max(1, int(scale))
+
+    def window(self, program):
+        """The client area's box, in output pixels, around the lattice at k, once the window has
+        the keyboard and shows it, and the output is at the mode and scale asked for."""
+        h.wait_until(lambda: (corvantis_toplevel(self.session) or {}).get("activated"),
+                     "corvantis's window activated on labwc", h.START_SECONDS, program)
+
+        def lattice_shown():
+            pixels, width, _ = self.screen()
+            return w.find_lattice(pixels, width, self.k)
+
+        x, y = h.wait_until(lattice_shown, f"the lattice at {self.k} on labwc's output",
+                            h.START_SECONDS, program, pause=0.1)
+        w.expect_from_root(self.session, self.root, "labwc")
+        expect_labwc_output(self.session, self.root, self.mode, self.scale)
+        return x, y, h.WIDTH * self.k, h.HEIGHT * self.k
+
+    def screen(self):
+        return w.output_pixels(self.session)
+
+    def client_area(self, window):
+        return window
+
+
+def wlr_randr(session, root, *arguments):
+    """wlr-randr from the root, as the test user, on the session's compositor: its output."""
+    top = os.path.dirname(session.workdir)
+    result = subprocess.run([*w.root_prefix(root, top), *session.as_user(["wlr-randr", *arguments])],
+                            env=session.env, capture_output=True, timeout=30, check=False)
+    h.check(result.returncode == 0, f"wlr-randr failed: {result.stderr.decode(errors='replace')}")
+    return result.stdout.decode()
+
+
+def expect_labwc_output(session, root, mode, scale):
+    """labwc's output is at `mode` (width, height) and `scale`, as wlr-randr reports it."""
+    report = wlr_randr(session, root, "--output", w.OUTPUT)
+    # A custom mode has no refresh rate.
+    current = re.search(r"(\d+)x(\d+) px(?:, [\d.]+ Hz)? \(.*current", report)
+    got_scale = re.search(r"Scale: ([\d.]+)", report)
+    h.check(current and got_scale, f"wlr-randr gave no mode or scale:\n{report}")
+    got = (int(current.group(1)), int(current.group(2)), float(got_scale.group(1)))
+    h.check(got == (*mode, scale), f"labwc's output is {got[0]}x{got[1]} at {got[2]}, not "
+            f"{mode[0]}x{mode[1]} at {scale}")
+
+
 @contextlib.contextmanager
-def trixie_labwc(options):
+def trixie_labwc(options, mode=None, scale=1):
     """labwc 0.8 from the Debian 13 root, with a virtual keyboard made before the window opens:
-    labwc sends no enter to a window for a keyboard that comes after it."""
+    labwc sends no enter to a window for a keyboard that comes after it. With `mode`, its output
+    is set to that many pixels at `scale` first (wlr-randr), for the fractional table."""
     root = w.trixie_root(options)
-    with labwc(options.program, root) as session, w.virtual_keyboard(session) as keyboard:
-        yield TrixieLabwc(session, root, keyboard)
+    with labwc(options.program, root) as session:
+        if mode is not None:
+            wlr_randr(session, root, "--output", w.OUTPUT, "--custom-mode", "{}x{}".format(*mode),
+                      "--scale", str(scale))
+            expect_labwc_output(session, root, mode, scale)
+        with w.virtual_keyboard(session) as keyboard:
+            if mode is None:
+                yield TrixieLabwc(session, root, keyboard)
+            else:
+                yield ScaledTrixieLabwc(session, root, keyboard, mode, scale)

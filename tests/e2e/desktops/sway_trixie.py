@@ -33,7 +33,15 @@ class TrixieSway(ScaledDesktop):
                        for row in range(y, y + area_height))
 
         h.wait_until(frame_shown, "a frame in the window", h.START_SECONDS, program, pause=0.1)
-        view = w.wait_for_view(self.session, program)  # sway may place it again after that frame
+
+        # sway may place it again after that frame, and gives it the title bar the kit asks for
+        # (server-side decoration) only once it is shown: an emulated armhf client sees it later.
+        def decorated_view():
+            view = w.wait_for_view(self.session, program)
+            return view if view.get("border") == "normal" else None
+
+        view = h.wait_until(decorated_view, "sway's title bar on the window", h.START_SECONDS,
+                            program, pause=0.05)
         w.expect_from_root(self.session, self.root, "sway")
         version = json.loads(self.session.run("swaymsg", "-r", "-t", "get_version"))
         h.check(version["human_readable"].startswith(TRIXIE_SWAY_VERSION),
