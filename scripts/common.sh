@@ -148,3 +148,12 @@ ensure_arm_architectures() {
       "${sudo[@]}" dpkg --add-architecture "$arch"
   done
 }
+
+# The URI of the Debian archive this machine's own release comes from (one-line or deb822 sources
+# alike), so that a machine whose apt uses a mirror makes the test roots from it too.
+host_debian_mirror() {
+  local codename
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  apt-get indextargets --format '$(REPO_URI)' "Release: $codename" 'Created-By: Packages' |
+    head -n 1
+}

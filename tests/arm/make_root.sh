@@ -8,6 +8,7 @@
 # tests/trixie/make_root.sh makes the amd64 one. Needs root.
 # Usage: make_root.sh DIR ARCH [PACKAGE...]
 set -euo pipefail
+source "$(dirname "$0")/../../scripts/common.sh"
 dir=$1
 arch=$2
 shift 2
@@ -19,10 +20,8 @@ suite=trixie
 fail() { echo "make_root: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "run as root: the $suite root's files belong to its users"
 
-codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-mirror=$(apt-get indextargets --format '$(REPO_URI)' "Release: $codename" \
-  'Created-By: Packages' | head -n 1)
-[ -n "$mirror" ] || fail "apt's sources name no archive for $codename"
+mirror=$(host_debian_mirror)
+[ -n "$mirror" ] || fail "apt's sources name no archive for this machine's release"
 
 mkdir -p "$dir"
 rm -rf "$dir"/root.partial.* "$root"

@@ -6,7 +6,7 @@
 # shows at a sane size (or the program refuses with one line), and its frame buffers stay within
 # the kit's cap (the table below): every pool positive, no more than two 8K screens' buffers, and
 # no larger mapping.
-import contextlib
+import functools
 import os
 import socket
 import struct
@@ -157,30 +157,11 @@ def pass_events(relay, compositor, client, stopping):
         fds = []
 
 
-@contextlib.contextmanager
 def relaying(session, relay):
     """A socket in sway's runtime directory whose client's messages pass to sway and back through
     `relay`; yields its name."""
-    path = os.path.join(session.env["XDG_RUNTIME_DIR"], RELAY_SOCKET)
-
-    def serve(connection):
-        client = connection.sock
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as compositor:
-            compositor.connect(session.socket_path())
-            for sock in (client, compositor):
-                sock.settimeout(0.1)
-            threads = [threading.Thread(target=pass_requests,
-                                        args=(relay, client, compositor, connection.stopping)),
-                       threading.Thread(target=pass_events,
-                                        args=(relay, compositor, client, connection.stopping))]
-            for thread in threads:
-                thread.start()
-            for thread in threads:
-                thread.join()
-
-    with wlwire.serving(path, serve):
-        os.chown(path, *session.owner)
-        yield RELAY_SOCKET
+    return w.relay_socket(session, RELAY_SOCKET, functools.partial(pass_requests, relay),
+                          functools.partial(pass_events, relay))
 
 
 def frame_mappings(pid):

@@ -3,7 +3,6 @@
 # sent by a proxy between the program and sway (built on wlwire.py). Each ends it within 1 s with
 # status 1 and one line saying what happened, the same on X11 and Wayland; none passes for a
 # normal end.
-import contextlib
 import os
 import socket
 import sys
@@ -94,31 +93,13 @@ def forward_events(compositor, client, fault, stopping):
             client.sendall(whole)
 
 
-@contextlib.contextmanager
 def between(session, fault):
     """A socket in sway's runtime directory that passes each client's messages to sway and
     back; yields its name. Setting fault["now"] ends the program's connection as fault["kind"]
     says: a protocol error, or a plain hang-up."""
-    path = os.path.join(session.env["XDG_RUNTIME_DIR"], PROXY_SOCKET)
-
-    def relay(connection):
-        client = connection.sock
-        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as compositor:
-            compositor.connect(session.socket_path())
-            for sock in (client, compositor):
-                sock.settimeout(0.1)
-            threads = [threading.Thread(target=forward_requests,
-                                        args=(client, compositor, connection.stopping)),
-                       threading.Thread(target=forward_events,
-                                        args=(compositor, client, fault, connection.stopping))]
-            for thread in threads:
-                thread.start()
-            for thread in threads:
-                thread.join()
-
-    with wlwire.serving(path, relay):
-        os.chown(path, *session.owner)
-        yield PROXY_SOCKET
+    return w.relay_socket(session, PROXY_SOCKET, forward_requests,
+                          lambda compositor, client, stopping:
+                          forward_events(compositor, client, fault, stopping))
 
 
 def connection_ended(kind, words, options):

@@ -13,6 +13,7 @@ import shutil
 import socket
 import subprocess
 import tempfile
+import threading
 import time
 
 import harness as h
@@ -536,6 +537,33 @@ def bare_compositor(name, answers):
                             offering_nothing if answers else never_answering) as heard:
             yield runtime, heard
 
+
+
+@contextlib.contextmanager
+def relay_socket(session, name, to_compositor, to_client):
+    """A socket `name` in the compositor's runtime directory whose clients each talk to the
+    compositor through two threads: to_compositor(client, compositor, stopping) passes requests
+    on, to_client(compositor, client, stopping) passes events back. Yields its name."""
+    path = os.path.join(session.env["XDG_RUNTIME_DIR"], name)
+
+    def relay(connection):
+        client = connection.sock
+        with socket.socket(socket.AF_UNIX, socket.SOCK_STREAM) as compositor:
+            compositor.connect(session.socket_path())
+            for sock in (client, compositor):
+                sock.settimeout(0.1)
+            threads = [threading.Thread(target=to_compositor,
+                                        args=(client, compositor, connection.stopping)),
+                       threading.Thread(target=to_client,
+                                        args=(compositor, client, connection.stopping))]
+            for thread in threads:
+                thread.start()
+            for thread in threads:
+                thread.join()
+
+    with wlwire.serving(path, relay):
+        os.chown(path, *session.owner)
+        yield name
 
 # --- the Debian 13 root, a virtual pointer, a session bus, KWin's fake input ---------------------
 # labwc 0.8 and sway 1.10 (desktops/) run from a Debian 13 root that tests/trixie/make_root.sh

@@ -23,12 +23,8 @@ stamp=$root/.corvantis-packages
 fail() { echo "make_root: $*" >&2; exit 1; }
 [ "$(id -u)" -eq 0 ] || fail "run as root: the $suite root's files belong to its users"
 
-# The URI of the archive the host's release comes from (one-line or deb822 sources alike), so
-# that a machine whose apt uses a mirror makes the root from it too.
-codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-mirror=$(apt-get indextargets --format '$(REPO_URI)' "Release: $codename" \
-  'Created-By: Packages' | head -n 1)
-[ -n "$mirror" ] || fail "apt's sources name no archive for $codename"
+mirror=$(host_debian_mirror)
+[ -n "$mirror" ] || fail "apt's sources name no archive for this machine's release"
 
 mkdir -p "$dir"
 rm -rf "$dir"/root.partial.* "$root"
