@@ -1,7 +1,9 @@
 # Shared by the scripts: install the Debian packages that are missing, as root, on a fresh machine.
 
 # The packages each script needs.
-BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev)
+BUILD_PACKAGES=(cmake g++ make pkg-config libx11-dev)
+# The X11 window keeps the screen awake while it is shown through MIT-SCREEN-SAVER (libXss).
+BUILD_PACKAGES+=(libxss-dev)
 # The kit's own Wayland window: libwayland-client, the protocols' XML for wayland-scanner, libdecor.
 BUILD_PACKAGES+=(libwayland-dev wayland-protocols libdecor-0-dev)
 # Keymaps read with libxkbcommon; its keysym names and XKB's key names serve X11 too.
