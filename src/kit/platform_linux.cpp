@@ -139,6 +139,7 @@ struct sigaction g_old_int {};
 void OnQuitSignal(int /*signal*/) {
   g_quit_signal = 1;
   const int saved_errno = errno;
+  if (g_system == WindowSystem::kX11) X11CutConnectionForQuit();
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = write(g_quit_pipe[1], &byte, 1);  // full: one is there
   errno = saved_errno;

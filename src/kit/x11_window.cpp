@@ -21,10 +21,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <string>
 
 #include "kit/cp932_utf8.h"
@@ -67,6 +69,12 @@ bool g_close_requested = false;  // by the window manager, while opening or sinc
 // reachable, and never touched again.
 Display* g_abandoned = nullptr;
 
+// Shared with a quit signal's handler: the connection's socket while the kit is in calls that may
+// wait on the server, else -1; whether a quit came, and whether the handler cut the connection.
+volatile sig_atomic_t g_busy_fd = -1;
+volatile sig_atomic_t g_quit_came = 0;
+volatile sig_atomic_t g_cut_for_quit = 0;
+
 // The first X error of the start-up's requests, caught instead of ending the program.
 int g_start_error = Success;
 
@@ -78,6 +86,7 @@ int CatchStartError(Display* /*display*/, XErrorEvent* event) {
 // Once the window is open, a lost server or an X error ends the process with one line, as Xlib's
 // own handlers would, but the same line and status as on Wayland.
 int OnConnectionLost(Display* /*display*/) {
+  if (g_cut_for_quit != 0) KitOnQuitCut();
   KitOnDisplayLost("lost the connection to the X server at DISPLAY=" + g_display_name);
 }
 
@@ -203,6 +212,8 @@ void CloseAll(bool answers) {
   g_colormap = None;
   g_scale = 1;
   g_mapped = g_state_hidden = g_shown = g_close_requested = false;
+  g_quit_came = 0;
+  g_cut_for_quit = 0;
 }
 
 // Xft.dpi changed: the window takes its new scale's size, centred again on the screen as it
@@ -305,11 +316,33 @@ void HandlePendingEvents() {
   }
 }
 
+// Marks the calls that may wait on the server, for a quit signal to cut them short. False when a
+// quit came already: the calls are not made, and the quit is reported after the pump.
+bool EnterServerCalls() {
+  g_busy_fd = ConnectionNumber(g_display);
+  if (g_quit_came == 0) return true;
+  g_busy_fd = -1;
+  return false;
+}
+
+void LeaveServerCalls() { g_busy_fd = -1; }
+
+// HandlePendingEvents, cut short by a quit signal. False when a quit came.
+bool HandleEventsUnlessQuit() {
+  if (!EnterServerCalls()) return false;
+  HandlePendingEvents();
+  LeaveServerCalls();
+  return true;
+}
+
 // Blocks until the X connection has something to read or `wake_fd` is readable, at most
 // `timeout_ms` (-1: no bound). False when woken by the latter or by a signal: a quit signal for
 // the platform to report. Flushes first, and takes in what Xlib already read.
 bool WaitForServer(int wake_fd, int timeout_ms) {
-  if (XEventsQueued(g_display, QueuedAfterFlush) > 0) return true;
+  if (!EnterServerCalls()) return false;
+  const int queued = XEventsQueued(g_display, QueuedAfterFlush);
+  LeaveServerCalls();
+  if (queued > 0) return true;
   pollfd watched[] = {{ConnectionNumber(g_display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
   if (poll(watched, 2, timeout_ms) < 0) return false;
   return watched[1].revents == 0;
@@ -415,11 +448,25 @@ void X11CloseWindow() {
 }
 
 void X11PumpEvents(int wake_fd) {
-  HandlePendingEvents();
+  if (!HandleEventsUnlessQuit()) return;
   // Hidden, the window needs no frame: the wait returns for the events that show it again, a
   // close request (from a task bar, say) or a quit signal. The pacer, finding its deadline past,
   // starts its schedule again from the next frame.
-  while (!g_shown && !g_close_requested && WaitForServer(wake_fd, -1)) HandlePendingEvents();
+  while (!g_shown && !g_close_requested && WaitForServer(wake_fd, -1)) {
+    if (!HandleEventsUnlessQuit()) return;
+  }
 }
 
-void X11Present(const DrawScreen& screen) { X11PutScreen(g_x11, screen); }
+void X11Present(const DrawScreen& screen) {
+  if (!EnterServerCalls()) return;
+  X11PutScreen(g_x11, screen);
+  LeaveServerCalls();
+}
+
+void X11CutConnectionForQuit() {
+  g_quit_came = 1;
+  const int fd = g_busy_fd;
+  if (fd < 0) return;
+  g_cut_for_quit = 1;
+  shutdown(fd, SHUT_RDWR);
+}

@@ -23,3 +23,7 @@ void X11CloseWindow();
 // returning, unless `wake_fd` becomes readable (a quit signal) or the wait is interrupted.
 void X11PumpEvents(int wake_fd);
 void X11Present(const DrawScreen& screen);
+// For a quit signal's handler (async-signal-safe): the kit will not wait on the X server again.
+// Where it is waiting now (writing a frame, or for a reply), the connection is cut, and the
+// process ends with status 0 (KitOnQuitCut) instead of waiting on a server that may never answer.
+void X11CutConnectionForQuit();
