@@ -16,6 +16,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 BENCH_PACKAGES=(libbenchmark-dev valgrind python3-xlib xvfb xauth)
+# The floor, a plain SDL2 program: the kit no longer needs SDL2, the bench's comparison does.
+BENCH_PACKAGES+=(libsdl2-dev)
 # The Wayland row: a headless sway and grim, as the Wayland tests use them.
 BENCH_PACKAGES+=(sway grim)
 # The pump's system calls a frame.
