@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 #include <string>
 
 #include "kit/cp932_utf8.h"
@@ -159,6 +160,31 @@ StartError CreateWindow(const XVisualInfo& visual, const X11Placement& placement
                                        std::to_string(visual.visualid) + ": " + text);
 }
 
+// Every atom the window's pieces name, asked for in one round trip: Xlib keeps them, so that each
+// piece's XInternAtom is answered without asking the server again.
+void FetchAtoms() {
+  const char* names[] = {"WM_PROTOCOLS",
+                         "WM_DELETE_WINDOW",
+                         "WM_LOCALE_NAME",
+                         "COMPOUND_TEXT",
+                         "UTF8_STRING",
+                         "_NET_WM_NAME",
+                         "_NET_WM_ICON",
+                         "_NET_WM_PID",
+                         "_NET_WM_PING",
+                         "_NET_WM_WINDOW_TYPE",
+                         "_NET_WM_WINDOW_TYPE_NORMAL",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_HIDDEN",
+                         "_NET_WM_STATE_FULLSCREEN",
+                         "_NET_WM_BYPASS_COMPOSITOR",
+                         "_NET_STARTUP_ID",
+                         "WM_S0"};
+  Atom atoms[std::size(names)];
+  XInternAtoms(g_display, const_cast<char**>(names), static_cast<int>(std::size(names)), False,
+               atoms);
+}
+
 // What the window manager reads before the window is mapped.
 void DescribeWindow(const KitSettings& settings, const X11Placement& placement,
                     const std::string& startup_id) {
@@ -191,6 +217,7 @@ StartError OpenAll(const KitSettings& settings, const X11Request& request) {
   X11DetectAutoRepeat(g_display);
   X11WatchResources(g_display);
   g_saver_suspendable = X11CanSuspendSaver(g_display);
+  FetchAtoms();
   DescribeWindow(settings, placement, request.startup_id);
   return {};
 }
@@ -468,5 +495,9 @@ void X11CutConnectionForQuit() {
   const int fd = g_busy_fd;
   if (fd < 0) return;
   g_cut_for_quit = 1;
+  // Xlib's next write to the cut socket must fail, not raise SIGPIPE and end the process by it.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
   shutdown(fd, SHUT_RDWR);
 }
