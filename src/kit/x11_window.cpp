@@ -66,6 +66,7 @@ bool g_state_hidden = false;  // _NET_WM_STATE_HIDDEN: minimised by the window m
 bool g_shown = false;         // mapped and not hidden, as last reported
 bool g_saver_suspendable = false;
 bool g_close_requested = false;  // by the window manager, while opening or since
+bool g_events_may_hide = true;   // Xlib may have read events where a look at the socket misses them
 // A connection dropped because the server did not answer at closing: kept, so its memory stays
 // reachable, and never touched again.
 Display* g_abandoned = nullptr;
@@ -239,6 +240,7 @@ void CloseAll(bool answers) {
   g_colormap = None;
   g_scale = 1;
   g_mapped = g_state_hidden = g_shown = g_close_requested = false;
+  g_events_may_hide = true;
   g_quit_came = 0;
   g_cut_for_quit = 0;
 }
@@ -332,14 +334,24 @@ void HandleEvent(const XEvent& event) {
   }
 }
 
-// Everything the X server has sent, read without blocking and handled in order: one read of the
-// socket when it sent nothing.
+// Everything the X server has sent, read without blocking and handled in order. When Xlib holds
+// nothing, the kernel is asked once whether the socket does: a steady frame's one system call
+// (Xlib's own look reads the socket twice). Writing a frame or waiting for a reply may have read
+// events off the socket into xcb's buffers, where neither look sees them: after either, Xlib's
+// look comes first.
 void HandlePendingEvents() {
+  pollfd server = {ConnectionNumber(g_display), POLLIN, 0};
+  if (!g_events_may_hide && XEventsQueued(g_display, QueuedAlready) == 0 &&
+      poll(&server, 1, 0) == 0) {
+    return;
+  }
+  g_events_may_hide = false;
   for (int queued = XEventsQueued(g_display, QueuedAfterReading); queued > 0;
        queued = XEventsQueued(g_display, QueuedAlready)) {
     XEvent event;
     XNextEvent(g_display, &event);
     HandleEvent(event);
+    g_events_may_hide = true;  // its handling may have waited for a reply
   }
 }
 
@@ -487,6 +499,7 @@ void X11PumpEvents(int wake_fd) {
 void X11Present(const DrawScreen& screen) {
   if (!EnterServerCalls()) return;
   X11PutScreen(g_x11, screen);
+  g_events_may_hide = true;
   LeaveServerCalls();
 }
 
