@@ -4,7 +4,7 @@
 # manager that is stopped, or just claiming the screen, as the window opens: start-up never hangs
 # (SIGTERM ends it, a window manager that continues shows the window, one that never maps it ends
 # start-up with one line); and the screen saver kept off while the window is shown, not while it
-# is hidden.
+# is hidden, and a server without the screen saver's extension.
 import configparser
 import os
 import signal
@@ -246,7 +246,7 @@ def wm_selection_owned(d):
 def claiming_start(options, run, turn):
     """openbox started, and the program started as it claims the screen: at once, or the moment
     it owns WM_S0; its debug output on for half the turns, which slows it. The program shows its
-    window and then ends on a close request, or ends with 255 and one line: in no case does it hang."""
+    window and then ends on a close request, or ends with 255 and one line: it never hangs."""
     d = run.d
     command = ["openbox", "--sm-disable", *(["--debug"] if turn % 4 >= 2 else [])]
     wm = subprocess.Popen(command, env=x.program_env(run.name), stdout=subprocess.DEVNULL,
@@ -299,7 +299,8 @@ def screen_saver(options):
     and the saver ended as a user's key would end it, it stays off again."""
     with x.program_in_xvfb([options.program], started=False) as run:
         d = run.d
-        h.check(d.has_extension("MIT-SCREEN-SAVER"), "the server has no MIT-SCREEN-SAVER")
+        h.check(d.query_extension("MIT-SCREEN-SAVER") is not None,
+                "the server has no MIT-SCREEN-SAVER")
         d.set_screen_saver(SAVER_TIMEOUT, 0, X.DefaultBlanking, X.DefaultExposures)
         d.sync()
         h.wait_until(lambda: saver(d).state == screensaver.StateOn, "the saver on, no window")
@@ -333,9 +334,23 @@ def screen_saver(options):
         h.expect_clean_exit(run.program, "WM_DELETE_WINDOW")
 
 
+def screen_saver_absent(options):
+    """A server without MIT-SCREEN-SAVER: the window shows its lattice all the same and ends on
+    Escape."""
+    with x.program_in_xvfb([options.program], server_options=["-extension", "MIT-SCREEN-SAVER"],
+                           started=False) as run:
+        h.check(run.d.query_extension("MIT-SCREEN-SAVER") is None,
+                "the server has MIT-SCREEN-SAVER")
+        window = run.start().window
+        h.await_lattice(lambda: x.capture(run.d, window), options.artifacts, options.case)
+        x.press_escape(run.name, window)
+        h.expect_clean_exit(run.program, "Escape")
+
+
 CASES = {"wm_class": wm_class, "wm_described": wm_described, "wm_ping": wm_ping,
          "wm_stopped_sigterm": wm_stopped_sigterm, "wm_stopped_continued": wm_stopped_continued,
-         "wm_never_maps": wm_never_maps, "wm_claiming": wm_claiming, "screen_saver": screen_saver}
+         "wm_never_maps": wm_never_maps, "wm_claiming": wm_claiming, "screen_saver": screen_saver,
+         "screen_saver_absent": screen_saver_absent}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "The X11 window and the window manager, and the screen saver."))
