@@ -190,7 +190,7 @@ void FetchAtoms() {
 void DescribeWindow(const KitSettings& settings, const X11Placement& placement,
                     const std::string& startup_id) {
   X11DescribeToManager(g_display, g_window, placement, !settings.windowed);
-  X11SetTitle(g_display, g_window, Cp932ToUtf8(settings.title_cp932));
+  X11SetTitle(g_display, g_window, Cp932ToUtf8(settings.title_cp932), settings.title_cp932);
   X11SetWindowIcon(g_display, g_window);
   if (!startup_id.empty()) X11SetStartupId(g_display, g_window, startup_id);
 }
