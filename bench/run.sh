@@ -2,6 +2,7 @@
 # Builds corvantis, its frame-statistics variant, the floor program and the frame benchmark into
 # build-bench*/, then measures corvantis against the floor side by side under an Xvfb of its own
 # and prints one table with ratios; then the Wayland row, on a headless sway beside the same Xvfb;
+# then peak memory and start-up against the plain Xlib and libwayland programs (anchor_measure.py);
 # then the message pump against the limit loop (bench/limit_loop.cpp) on both.
 # A few minutes; never part of the tests.
 #
@@ -18,6 +19,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/common.sh
 BENCH_PACKAGES=(libbenchmark-dev valgrind python3-xlib xvfb xauth)
+# The floor, a plain SDL2 program: the kit no longer needs SDL2, the bench's comparison does.
+BENCH_PACKAGES+=(libsdl2-dev)
 # The Wayland row: a headless sway and grim, as the Wayland tests use them.
 BENCH_PACKAGES+=(sway grim)
 # The pump's system calls a frame.
@@ -113,6 +116,11 @@ echo "== Side by side on Xvfb $DISPLAY"
 
 echo "== Wayland on a headless sway of its own, beside X11 on Xvfb $DISPLAY"
 /usr/bin/python3 bench/wayland_measure.py --corvantis build-bench/corvantis --rounds "$rounds"
+
+echo "== Against the plain Xlib and libwayland programs, on Xvfb $DISPLAY and a headless sway"
+/usr/bin/python3 bench/anchor_measure.py --corvantis build-bench/corvantis \
+  --xlib-lattice build-bench/bench/xlib_lattice --wayland-lattice build-bench/bench/wayland_lattice \
+  --rounds "$rounds"
 
 echo "== The message pump against the limit loop, on Xvfb $DISPLAY and a headless sway"
 /usr/bin/python3 bench/pump_measure.py --corvantis build-bench/corvantis \

@@ -1,7 +1,9 @@
 # Shared by the scripts: install the Debian packages that are missing, as root, on a fresh machine.
 
 # The packages each script needs.
-BUILD_PACKAGES=(cmake g++ make pkg-config libsdl2-dev libx11-dev)
+BUILD_PACKAGES=(cmake g++ make pkg-config libx11-dev)
+# The X11 window keeps the screen awake while it is shown through MIT-SCREEN-SAVER (libXss).
+BUILD_PACKAGES+=(libxss-dev)
 # The kit's own Wayland window: libwayland-client, the protocols' XML for wayland-scanner, libdecor.
 BUILD_PACKAGES+=(libwayland-dev wayland-protocols libdecor-0-dev)
 # Keymaps read with libxkbcommon; its keysym names and XKB's key names serve X11 too.
@@ -123,16 +125,14 @@ ARM_BUILD_PACKAGES=(crossbuild-essential-arm64 crossbuild-essential-armhf)
 ARM_TEST_PACKAGES=(arch-test)
 # The kit's libraries, for each architecture (arm_packages adds the architecture to each name),
 # the sanitizers' run-time libraries, and libdecor's plugin, which the program loads by name.
-ARM_LIBRARY_PACKAGES=(libx11-dev libwayland-dev libxkbcommon-dev libdecor-0-dev libasan8 libubsan1
-  libdecor-0-plugin-1-cairo)
-# SDL2, which the kit's X11 window is made with today, in a list of its own.
-ARM_SDL2_PACKAGES=(libsdl2-dev)
+ARM_LIBRARY_PACKAGES=(libx11-dev libxss-dev libwayland-dev libxkbcommon-dev libdecor-0-dev libasan8
+  libubsan1 libdecor-0-plugin-1-cairo)
 
-# The names in ARM_LIBRARY_PACKAGES and ARM_SDL2_PACKAGES for each of ARM_ARCHITECTURES.
+# The names in ARM_LIBRARY_PACKAGES for each of ARM_ARCHITECTURES.
 arm_packages() {
   local arch pkg
   for arch in "${ARM_ARCHITECTURES[@]}"; do
-    for pkg in "${ARM_LIBRARY_PACKAGES[@]}" "${ARM_SDL2_PACKAGES[@]}"; do
+    for pkg in "${ARM_LIBRARY_PACKAGES[@]}"; do
       echo "$pkg:$arch"
     done
   done

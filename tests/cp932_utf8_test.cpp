@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
+#include "kit/linux/x11/x11_title.h"
+
 namespace {
 
 TEST(Title, ConvertsCodePage932ToUtf8) {
@@ -30,6 +35,33 @@ TEST(Title, ConvertsCodePage932ToUtf8) {
        "z"},
   };
   for (const Case& c : cases) EXPECT_EQ(Cp932ToUtf8(c.cp932), c.utf8) << c.cp932;
+}
+
+// WM_NAME's COMPOUND_TEXT, made from the code page 932 bytes where they are ASCII and JIS X 0208
+// (each run of JIS X 0208 designated and ASCII designated back); none for anything else, which
+// Xlib's converter then takes.
+TEST(Title, CompoundTextOfAsciiAndJisX0208) {
+  struct Case {
+    std::string_view cp932;
+    std::optional<std::string_view> compound;
+  };
+  const Case cases[] = {
+      {"Corvantis\x81\x40ver0.01", "Corvantis\x1b$(B!!\x1b(Bver0.01"},  // U+3000 is JIS 0x2121
+      {"", ""},
+      {"ver0.01", "ver0.01"},
+      {"\x82\xA0\x88\x9F", "\x1b$(B$\x22\x30\x21\x1b(B"},  // HIRAGANA A, the first kanji
+      {"\xEA\xA4", "\x1b$(Bt&\x1b(B"},                     // JIS X 0208's last kanji, 0x7426
+      {"\x81\x7E\x81\x80", "\x1b$(B!_!`\x1b(B"},           // trail bytes on each side of 0x7F
+      {"\xB1", std::nullopt},                              // half-width katakana
+      {"\x87\x40", std::nullopt},                          // NEC's circled 1, row 13
+      {"\xED\x40", std::nullopt},                          // IBM's kanji, past row 84
+      {"\x81\xAD", std::nullopt},                          // a cell JIS X 0208 leaves empty
+      {"ok\x81", std::nullopt},                            // a lead byte with no trail byte
+      {"tab\there", std::nullopt},                         // not printable
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(X11CompoundTextOfCp932(c.cp932), c.compound) << c.cp932;
+  }
 }
 
 }  // namespace

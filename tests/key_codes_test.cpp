@@ -1,5 +1,6 @@
 // The Linux platform's key numbering against the table every platform shares: Windows scan codes
-// (the conversion is common code), Wayland's evdev codes and SDL's scan codes; and the XKB key
+// (the conversion is common code) and evdev's codes (Wayland's, and an X server's without XKB
+// key names, less 8); and the XKB key
 // names and US symbols both Linux window systems read, against the keymaps xkeyboard-config makes.
 #include "kit/key_codes.h"
 
@@ -11,7 +12,6 @@
 #include <string>
 
 #include "key_table.h"
-#include "kit/linux/x11/sdl2_keys.h"
 #include "kit/linux/xkb_keys.h"
 
 namespace {
@@ -20,14 +20,12 @@ TEST(KeyCodes, EveryConversionGivesTheSharedCodes) {
   for (const KeyExpectation& key : kKeyExpectations) {
     EXPECT_EQ(KitCodeOfScanCode(key.scan, key.extended), key.code) << key.name;
     EXPECT_EQ(KitCodeOfEvdev(key.evdev), key.code) << key.name;
-    EXPECT_EQ(KitCodeOfSdlScancode(key.sdl_scancode), key.code) << key.name;
   }
 }
 
 TEST(KeyCodes, KeysOutsideTheNumberingGiveNoCode) {
   EXPECT_EQ(KitCodeOfEvdev(0), 0);
   EXPECT_EQ(KitCodeOfEvdev(240), 0);  // KEY_UNKNOWN
-  EXPECT_EQ(KitCodeOfSdlScancode(0), 0);
 }
 
 // A keymap compiled from xkeyboard-config's files, as a compositor or X server compiles it.

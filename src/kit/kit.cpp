@@ -317,6 +317,8 @@ void KitOnDisplayLost(const std::string& why) {
   std::_Exit(kDisplayLostStatus);
 }
 
+void KitOnQuitCut() { std::_Exit(0); }
+
 const DrawScreen* KitShownScreen() {
   const KitState& s = State();
   return s.running && s.flipped ? &s.screen : nullptr;

@@ -70,6 +70,10 @@ void KitOnRepaintNeeded();
 // The display server was lost or refused the program after start-up: prints `why` as one line and
 // ends the process at once with status 1, since no window is left to end cleanly.
 [[noreturn]] void KitOnDisplayLost(const std::string& why);
+// A quit signal came while the platform was blocked on a display server that may never answer
+// (a stopped one), and the platform cut the connection to get out: the process ends at once with
+// status 0, as the quit would have ended it; the server frees the window once it runs again.
+[[noreturn]] void KitOnQuitCut();
 // The picture the window should show: the last flipped frame, or null before the first flip.
 const DrawScreen* KitShownScreen();
 // Printed only while the log switch is on.

@@ -1,13 +1,17 @@
 #!/usr/bin/python3
 # Every way corvantis ends in a real window, each with status 0 and nothing on stderr: Escape, the
-# shortest Escape tap, a window manager's close request (WM_DELETE_WINDOW) and SIGTERM; and the
-# keys that must not end it: letters, Return, arrows, and a burst of random keys and pointer moves
-# (BURST_SEED=n repeats a burst).
+# shortest Escape tap, a window manager's close request (WM_DELETE_WINDOW) and SIGTERM, also while
+# the X server is stopped, between frames or in the middle of writing one (within 100 ms: the
+# program waits on no server that does not answer); and the keys that must not end it: letters,
+# Return, arrows, and a burst of random keys and pointer moves (BURST_SEED=n repeats a burst).
 import functools
 import os
 import random
 import signal
 import sys
+import time
+
+from Xlib import X
 
 import harness as h
 import xharness as x
@@ -21,6 +25,7 @@ OTHER_KEYS = (
        "Alt_L", "Super_L", "Caps_Lock", "minus", "equal", "bracketleft", "semicolon", "comma",
        "period", "slash", "grave", "KP_Enter", "KP_1", "KP_Add", "Pause", "Menu"])
 BURST_EVENTS = 400
+STOPPED_END_SECONDS = 0.1
 
 
 def in_window(act, options):
@@ -79,9 +84,64 @@ def terminate(run):
     return "SIGTERM"
 
 
+def stopped(pid):
+    """Whether the process is stopped by a signal (state T in /proc)."""
+    with open(f"/proc/{pid}/stat", encoding="utf-8") as f:
+        return f.read().rsplit(")", 1)[1].split()[0] == "T"
+
+
+POLL_SYSCALL = 7  # x86-64: what Xlib's connection blocks in while the server takes nothing
+
+
+def blocked_in_poll(pid):
+    """Whether the process is in poll(2): at a frame it only reads the socket and sleeps, so in
+    poll it is waiting for the server to take a frame it is writing."""
+    with open(f"/proc/{pid}/syscall", encoding="utf-8") as f:
+        return f.read().split()[0] == str(POLL_SYSCALL)
+
+
+def flood_exposures(run):
+    """A window mapped over the program's and unmapped again, many times: each exposure makes the
+    program repaint, a frame's write the server must read."""
+    cover = run.d.screen().root.create_window(0, 0, h.WIDTH, h.HEIGHT, 0, X.CopyFromParent,
+                                              override_redirect=True)
+    for _ in range(200):
+        cover.map()
+        cover.unmap()
+    run.d.sync()  # the server has sent the exposures: the program's next frame repaints
+
+
+def sigterm_server_stopped(options, writing):
+    """SIGTERM while the X server is stopped ends the program within 100 ms with status 0: with
+    the program idle between frames, and `writing` a frame the server does not take."""
+    with x.program_in_xvfb([options.program], timed_end=True) as run:
+        if writing:
+            flood_exposures(run)
+        run.server.send_signal(signal.SIGSTOP)
+        try:
+            h.wait_until(lambda: stopped(run.server.pid), "Xvfb stopped")
+            if writing:
+                h.wait_until(lambda: blocked_in_poll(run.program.process.pid),
+                             "the program blocked writing a frame", program=run.program)
+            h.check_running(run.program, "once the server stopped")
+            sent = time.monotonic()
+            run.program.process.send_signal(signal.SIGTERM)
+            status = run.program.wait_exit(pause=0.002)
+            seconds = time.monotonic() - sent
+            print(f"status {status} {seconds * 1000:.0f} ms after SIGTERM")
+            h.check(stopped(run.server.pid), "Xvfb ran again meanwhile")
+        finally:
+            run.server.send_signal(signal.SIGCONT)
+        h.check(seconds <= STOPPED_END_SECONDS, f"took {seconds:.3f} s to end")
+        h.check(status == 0, f"exit status {status}, stderr:\n{run.program.stderr()}")
+        h.check(run.program.stderr() == "", f"it printed to stderr:\n{run.program.stderr()}")
+
+
 ACTS = {"escape": press_escape, "escape_tap": tap_escape, "other_keys": press_other_keys,
         "burst": send_burst, "close_request": request_close, "sigterm": terminate}
 CASES = {case: functools.partial(in_window, act) for case, act in ACTS.items()}
+CASES["sigterm_server_stopped"] = functools.partial(sigterm_server_stopped, writing=False)
+CASES["sigterm_server_stopped_writing"] = functools.partial(sigterm_server_stopped, writing=True)
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "Ways corvantis ends, and keys that must not end it.",

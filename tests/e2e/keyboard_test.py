@@ -8,7 +8,8 @@
 # keys down) sees each physical key as its own place's code, dead keys too, whatever the layout
 # types there. A virtual keyboard whose keymap is its own, as wtype makes one, is read by the
 # symbols it types (Return, a, space, U+3001 and e acute do not end it, its Escape does); and
-# Escape held before the window gets the keyboard ends it at once, on both. Each case first checks
+# Escape held before the window gets the keyboard ends it at once, on both; on X11 a key held as
+# the focus goes to another window is released for the kit. Each case first checks
 # that its keyboard is the one in effect (the server's XKB names and what a key types there; the
 # keymap sway's seat hands out).
 import functools
@@ -196,6 +197,36 @@ def held_on_x11(options):
             expect_end_unprompted(program, "Esc held as the window opened")
 
 
+KEY_A = 30
+
+
+def focus_out_on_x11(options):
+    """A key held as the window loses the keyboard is released for the kit: its release goes to
+    the window that has the focus then, where the kit never sees it."""
+    with x.xvfb() as name:
+        setxkbmap(name, KEYBOARDS["us"])
+        d = x.connect(name)
+        with h.running([options.key_probe], x.program_env(name)) as probe:
+            window = x.wait_for_window(d, probe)
+            x.point_at(name, window)
+            mark = len(lines_since(probe, 0, "its start"))
+            x_press(d, KEY_A, True)
+            lines = lines_since(probe, mark, "A went down")
+            h.check(lines == [f"keys {KEY_A}"], f"A held: the kit sees {lines}")
+            other = d.screen().root.create_window(0, 0, 16, 16, 0, X.CopyFromParent,
+                                                  override_redirect=True)
+            other.map()
+            other.set_input_focus(X.RevertToPointerRoot, X.CurrentTime)
+            d.sync()
+            focus = d.get_input_focus().focus
+            h.check(focus == other, f"the focus is on {focus}, not the other window")
+            held = d.query_keymap()[(KEY_A + EVDEV_TO_X) // 8] >> ((KEY_A + EVDEV_TO_X) % 8) & 1
+            h.check(held, "the server no longer holds A down")
+            lines = lines_since(probe, mark + 1, "the focus went elsewhere")
+            h.check(lines == ["keys"], f"A held, the focus elsewhere: the kit sees {lines}")
+            x_press(d, KEY_A, False)
+
+
 # --- Wayland -------------------------------------------------------------------------------------
 
 
@@ -247,7 +278,8 @@ def held_on_wayland(options):
 CASES = {f"keys_{system}_{name}": functools.partial(act, keyboard)
          for name, keyboard in KEYBOARDS.items()
          for system, act in (("x11", on_x11), ("wayland", on_wayland))}
-CASES.update(keys_x11_held=held_on_x11, keys_wayland_virtual=virtual_on_wayland,
+CASES.update(keys_x11_held=held_on_x11, keys_x11_focus_out=focus_out_on_x11,
+             keys_wayland_virtual=virtual_on_wayland,
              keys_wayland_held=held_on_wayland)
 
 if __name__ == "__main__":

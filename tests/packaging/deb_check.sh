@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks the Debian package scripts/package.sh makes: lintian finds no error and no warning, the
-# dependencies dpkg-shlibdeps computed are in its control file, and unpacked it holds every file
+# dependencies dpkg-shlibdeps computed are in its control file (and no SDL nor audio library), and unpacked it holds every file
 # where Debian expects it, owned by root with the right mode, the program stripped and the
 # copyright file carrying LICENSE word for word.
 # Usage: deb_check.sh DEB LICENSE [RUNTIME_PACKAGE...] (packages Depends must name beyond the
@@ -21,8 +21,12 @@ grep -Eq '^[EW]: ' <<<"$report" && fail "lintian reports errors or warnings"
 
 depends=$(dpkg-deb --field "$deb" Depends)
 echo "deb_check: Depends: $depends"
-for package in libc6 libsdl2-2.0-0 libx11-6 "$@"; do
+for package in libc6 libx11-6 "$@"; do
   grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends does not name $package"
+done
+# The kit makes its windows itself and plays no sound: no SDL, no audio stack.
+for package in libsdl2 libsdl3 libasound libpulse; do
+  grep -Eq "(^|, )$package" <<<"$depends" && fail "Depends names $package"
 done
 [ "$(dpkg-deb --field "$deb" Section)" = games ] || fail "not in section games"
 

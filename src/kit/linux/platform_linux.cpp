@@ -2,24 +2,17 @@
 // window system, the process's quit signals for both, and the monotonic clock with its sleep.
 //
 // In a Wayland session (WAYLAND_DISPLAY or WAYLAND_SOCKET set) the kit's own Wayland window
-// (wl_window.cpp), else X11 through SDL2 (x11_window.cpp); when the first cannot be opened the
+// (wl_window.cpp), else its X11 window (x11_window.cpp); when the first cannot be opened the
 // other is tried. SDL_VIDEODRIVER, read as SDL reads it, overrides the order: a comma-separated
-// list in which "wayland" is the kit's Wayland window and "x11" the X11 path, and the names the kit
-// has no window for are passed over.
+// list in which "wayland" is the kit's Wayland window and "x11" its X11 window, and the names the
+// kit has no window for are passed over. SDL_VIDEO_X11_WINDOW_VISUALID, read as SDL reads it too,
+// names the visual the X11 window is made on.
 //
 // DESKTOP_STARTUP_ID, the launcher's startup notification, is read and taken out of the
 // environment here, so that no program this one starts inherits it, and handed to the X11 window.
 //
-// The X11 window reads keys by their place and never text, so no input method or compose sequence
-// may take a key from it first: Xlib's input method, which SDL opens, would swallow a dead key.
-//
-// Where no session bus is set, none is started either: libdbus (which SDL opens) would otherwise
-// autolaunch a bus daemon through the X server, and with it the accessibility bus, which write
-// under HOME and outlive the program.
-//
 #include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,38 +125,12 @@ StartError OpenWaylandWindow(const KitSettings& settings) {
   return WlOpenWindow(settings, display_name, DesktopSettings());
 }
 
-// --- the session bus ----------------------------------------------------------------------------
-
-// Leaves a session bus that is set, or the user's bus in XDG_RUNTIME_DIR (which libdbus finds
-// itself), alone; anything else would make libdbus autolaunch one. "disabled:" is an address no
-// transport takes, so a library that asks for the session bus is told there is none.
-void StartNoSessionBus() {
-  if (Setting("DBUS_SESSION_BUS_ADDRESS") != nullptr) return;
-  if (const char* runtime = Setting("XDG_RUNTIME_DIR")) {
-    const std::string user_bus = std::string(runtime) + "/bus";
-    struct stat found {};
-    if (stat(user_bus.c_str(), &found) == 0 && S_ISSOCK(found.st_mode) &&
-        found.st_uid == getuid()) {
-      return;
-    }
-  }
-  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
-}
-
-// --- the input method ---------------------------------------------------------------------------
-
-// No input method server (XMODIFIERS) and an empty compose table (XCOMPOSEFILE) for the input
-// method Xlib then opens itself: every key event reaches the window as it was pressed.
-void StartNoInputMethod() {
-  setenv("XMODIFIERS", "@im=none", 1);
-  setenv("XCOMPOSEFILE", "/dev/null", 1);
-}
-
 // --- quit signals -------------------------------------------------------------------------------
 
 // SIGTERM and SIGINT become a quit request at the next pump, so the program ends as when its
-// window is closed. A pump that waits while the window is hidden also watches the read end of a
-// pipe the handler writes to, so a signal that comes just before the wait still ends it.
+// window is closed; until the window is open they keep their default action. A pump that waits
+// while the window is hidden also watches the read end of a pipe the handler writes to, so a signal
+// that comes just before the wait still ends it.
 volatile sig_atomic_t g_quit_signal = 0;
 int g_quit_pipe[2] = {-1, -1};
 struct sigaction g_old_term {};
@@ -172,6 +139,7 @@ struct sigaction g_old_int {};
 void OnQuitSignal(int /*signal*/) {
   g_quit_signal = 1;
   const int saved_errno = errno;
+  if (g_system == WindowSystem::kX11) X11CutConnectionForQuit();
   const char byte = 1;
   [[maybe_unused]] const ssize_t written = write(g_quit_pipe[1], &byte, 1);  // full: one is there
   errno = saved_errno;
@@ -199,8 +167,13 @@ void RestoreQuitSignals() {
 StartError OpenWindowOn(WindowSystem system, const KitSettings& settings,
                         const std::string& startup_id) {
   if (system == WindowSystem::kWayland) return OpenWaylandWindow(settings);
-  StartNoInputMethod();
-  return X11OpenWindow(settings, Setting("DISPLAY"), startup_id);
+  X11Request request;
+  request.display_name = Setting("DISPLAY");
+  request.startup_id = startup_id;
+  if (const char* visual = Setting("SDL_VIDEO_X11_WINDOW_VISUALID")) {
+    request.visual_id = std::strtoul(visual, nullptr, 0);
+  }
+  return X11OpenWindow(settings, request);
 }
 
 }  // namespace
@@ -215,7 +188,6 @@ StartError PlatformOpenWindow(const KitSettings& settings) {
   }
   // The launcher's startup notification ID; empty when there is none.
   const std::string startup_id = TakeSetting("DESKTOP_STARTUP_ID");
-  StartNoSessionBus();
   StartError why;
   for (WindowSystem system : order) {
     const StartError failed = OpenWindowOn(system, settings, startup_id);

@@ -1,10 +1,12 @@
 // The X server's keys in the kit's numbering: each X key code by the name the server's XKB gives
 // it (xkb_keys.cpp, as on Wayland), so layouts and options such as caps:swapescape leave the
-// physical keys where they are; keys already down when the window gets the keyboard are held.
+// physical keys where they are; where the server names no keys, by the key code itself, which X
+// servers on Linux number as evdev's codes plus 8. Keys already down when the window gets the
+// keyboard are held; a key held down repeats as presses alone, without releases between them.
 //
-// Needs: the XKB extension with key names (every X.Org and Xwayland server has it), read through
-// Xlib. Cannot: see the keys SDL2 filters out for an input method; the kit stops text input, so
-// none is.
+// Needs: Xlib; the XKB extension for key names and detectable auto-repeat (every X.Org and
+// Xwayland server has it). Cannot: read text: no input method is opened, so a dead key or a
+// compose sequence reaches the kit as the keys pressed.
 #include "kit/linux/x11/x11_keys.h"
 
 #include <X11/XKBlib.h>
@@ -13,13 +15,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "kit/linux/xkb_keys.h"
+#include "kit/key_codes.h"
 #include "kit/platform.h"
+#include "kit/linux/xkb_keys.h"
 
 namespace {
 
 constexpr int kKeycodeCount = 256;  // X key codes are 8 to 255
 constexpr int kBitsPerByte = 8;
+constexpr int kEvdevOffset = 8;  // an X key code on Linux is the evdev code plus this
 
 // The kit's code of each X key code, from the last names read.
 std::array<uint8_t, kKeycodeCount> g_codes{};
@@ -37,18 +41,25 @@ void ReportHeldKeys(Display* display) {
   }
 }
 
-// A focus change inside the window, or one a keyboard grab makes, brings no keys of elsewhere.
+// A focus change inside the window, or one a keyboard grab makes, moves no keys between the window
+// and elsewhere.
 bool GotTheKeyboard(const XFocusChangeEvent& focus) {
   return focus.mode != NotifyGrab && focus.mode != NotifyUngrab && focus.detail != NotifyInferior;
 }
 
-}  // namespace
+// The key codes as the evdev codes they stand for, where the server gives no names.
+void ReadEvdevCodes() {
+  for (int keycode = kEvdevOffset; keycode < kKeycodeCount; ++keycode) {
+    g_codes[static_cast<size_t>(keycode)] =
+        static_cast<uint8_t>(KitCodeOfEvdev(keycode - kEvdevOffset));
+  }
+}
 
-bool X11ReadKeyNames(Display* display) {
+// The names the server's XKB gives its key codes; false where it gives none.
+bool ReadXkbNames(Display* display) {
   XkbDescPtr xkb = XkbGetMap(display, 0, XkbUseCoreKbd);  // the key code range alone
   if (xkb == nullptr) return false;
   bool named = false;
-  g_codes.fill(0);
   if (XkbGetNames(display, XkbKeyNamesMask, xkb) == Success && xkb->names != nullptr &&
       xkb->names->keys != nullptr) {
     for (int keycode = xkb->min_key_code; keycode <= xkb->max_key_code; ++keycode) {
@@ -64,6 +75,21 @@ bool X11ReadKeyNames(Display* display) {
   return named;
 }
 
+}  // namespace
+
+bool X11ReadKeyNames(Display* display) {
+  g_codes.fill(0);
+  if (ReadXkbNames(display)) return true;
+  g_codes.fill(0);
+  ReadEvdevCodes();
+  return false;
+}
+
+void X11DetectAutoRepeat(Display* display) {
+  Bool supported = False;
+  XkbSetDetectableAutoRepeat(display, True, &supported);
+}
+
 void X11HandleKeyEvent(const XEvent& event) {
   switch (event.type) {
     case KeyPress:
@@ -72,6 +98,9 @@ void X11HandleKeyEvent(const XEvent& event) {
       break;
     case FocusIn:
       if (GotTheKeyboard(event.xfocus)) ReportHeldKeys(event.xfocus.display);
+      break;
+    case FocusOut:  // the keys released elsewhere are never seen here
+      if (GotTheKeyboard(event.xfocus)) KitOnFocusLost();
       break;
     case MappingNotify:  // another keyboard, or other keycodes: the names are read again
       if (event.xmapping.request == MappingKeyboard) X11ReadKeyNames(event.xmapping.display);

@@ -1,12 +1,13 @@
-// The X server's keys in the kit's numbering (x11_keys.cpp), read from the raw X events SDL2
-// passes on.
+// The X server's keys in the kit's numbering (x11_keys.cpp), read from the window's key events.
 #pragma once
 
 #include <X11/Xlib.h>
 
-// Reads the names the server's XKB gives its key codes. False when it gives none: the window
-// then takes SDL's scan codes instead of the raw events.
+// Reads the names the server's XKB gives its key codes. False when it gives none: the key codes
+// are then read as evdev's codes plus 8.
 bool X11ReadKeyNames(Display* display);
-// Reports the keys of a raw key, focus or mapping event through KitOnKey; other events are not
-// its business.
+// Asks XKB for presses alone while a key repeats, so that a held key never reads as released.
+void X11DetectAutoRepeat(Display* display);
+// Reports the keys of a key, focus or mapping event through KitOnKey; other events are not its
+// business.
 void X11HandleKeyEvent(const XEvent& event);

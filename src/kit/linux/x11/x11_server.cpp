@@ -1,11 +1,10 @@
-// The X server asked, within a bound, whether it answers and what its default screen is (with the
-// desktop's Xft.dpi and work area, for the window's scale), before SDL connects to it without
-// one: XOpenDisplay waits for ever on a server that takes the connection and never answers (a
-// stopped one, say).
+// The connection to the X server, made within a bound, and what its default screen is (with the
+// desktop's Xft.dpi and work area, for the window's scale): XOpenDisplay waits for ever on a
+// server that takes the connection and never answers (a stopped one, say).
 //
 // Needs: Xlib and one thread for the connection, left behind if the server never answers (the
-// failed start-up ends the process). Cannot: bound SDL's own connection, made right after; a
-// server that answered this one is taken to answer that one too.
+// failed start-up ends the process). Cannot: bound the requests made on the connection later; a
+// server that answered at connection is taken to answer those too.
 #include "kit/linux/x11/x11_server.h"
 
 #include <chrono>
@@ -55,7 +54,7 @@ StartError X11AskServer(const char* display_name, int64_t timeout_ns, X11Screen&
   screen.visual = XVisualIDFromVisual(DefaultVisual(display, number));
   screen.dpi = X11ReadDpi(display);
   screen.room = X11WorkArea(display);
-  XCloseDisplay(display);
+  screen.display = display;
   return {};
 }
 

@@ -1,34 +1,41 @@
-// The X11 side of the Linux platform: one fixed-size window that SDL2 makes on the X server, its
-// events and keys turned into the kit's numbering, its picture put in place by XPutImage
-// (x11_present.cpp), as it is or converted to the window's visual; its icon (x11_icon.cpp), its
-// ICCCM name (x11_title.cpp) and its startup notification (x11_startup.cpp). The window is the
-// picture at the desktop's whole-number scale (x11_scale.cpp), resized when Xft.dpi changes.
+// The X11 side of the Linux platform: one window made with Xlib on the X server, on the visual its
+// picture is put in with (x11_present.cpp), as it is or converted to that visual, at the desktop's
+// whole-number scale (x11_scale.cpp) and resized when Xft.dpi changes; what it tells the window
+// manager (x11_manager.cpp), its icon (x11_icon.cpp), its title (x11_title.cpp), its startup
+// notification (x11_startup.cpp), and the screen saver kept off while it is shown (x11_saver.cpp).
 //
-// A steady frame asks the kernel once whether the X server sent anything; only then does SDL read
-// its connection (four reads to find it empty) and its queue is drained in batches, where
-// SDL_PollEvent would read the connection again for every event. While the window is hidden
-// (unmapped, minimised, on another desktop) the pump blocks until the X server or a quit signal
-// has something for it, so no frame runs.
+// Start-up waits for the window to be shown, within the same bound as the server's first answer:
+// a window manager that is just starting can lose the first map request, so it is asked again,
+// and one that never maps the window ends start-up with a line saying so. A steady frame reads
+// the connection once without blocking; while the window is hidden (unmapped, minimised, on
+// another desktop) the pump blocks until the X server or a quit signal has something for it, so
+// no frame runs. Closing waits on the server only briefly: one that does not answer (stopped, say)
+// has its connection dropped instead, and frees the window itself once it runs again.
 //
-// Needs: SDL2's X11 video driver and an X server of any depth, asked first within a bound
-// (x11_server.cpp). Cannot: run without an X server,
-// nor present through SDL's own window surface: the kit presents only frames that changed and
-// exposures, so that second copy of the screen would buy nothing. The window is shown only once
-// its picture can be put in it, so a kit that cannot show its picture fails at start-up instead
-// of running unseen.
+// Needs: Xlib and an X server of any depth, asked first within a bound (x11_server.cpp).
+// Cannot: run without an X server, nor on a screen other than the display's default one. The
+// window is shown only once its picture can be put in it, so a kit that cannot show its picture
+// fails at start-up instead of running unseen.
 #include "kit/linux/x11/x11_window.h"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <iterator>
 #include <string>
 
 #include "kit/linux/cp932_utf8.h"
-#include "kit/linux/x11/sdl2_keys.h"
 #include "kit/linux/x11/x11_icon.h"
 #include "kit/linux/x11/x11_keys.h"
+#include "kit/linux/x11/x11_manager.h"
 #include "kit/linux/x11/x11_present.h"
+#include "kit/linux/x11/x11_saver.h"
 #include "kit/linux/x11/x11_scale.h"
 #include "kit/linux/x11/x11_server.h"
 #include "kit/linux/x11/x11_startup.h"
@@ -36,28 +43,52 @@
 
 namespace {
 
-// SDL's events are taken from its queue this many at a time.
-constexpr int kEventBatch = 16;
-// SDL's pump also does timed work of its own (the screensaver kept off every 30 s): it runs at
-// least this often, events or not.
-constexpr Uint64 kSdlPumpPeriodMs = 1000;
+// What the window hears of: its keys and focus, its exposures, size and mapping, and its
+// properties (the window manager's _NET_WM_STATE, and the answer closing waits for).
+constexpr long kWindowEvents = KeyPressMask | KeyReleaseMask | FocusChangeMask | ExposureMask |
+                               StructureNotifyMask | PropertyChangeMask;
+// A window manager that has not mapped the window this long after it was asked is asked again.
+constexpr int64_t kMapAgainNs = kNsPerSecond;
+// How long closing waits for the server to answer before dropping the connection: within the
+// 100 ms a session gives a program it asks to end.
+constexpr int64_t kCloseAnswerNs = 50 * kNsPerMs;
 
-SDL_Window* g_window = nullptr;
+Display* g_display = nullptr;
+Window g_window = 0;
+Colormap g_colormap = None;  // the window's own, where it has one
 X11Presenter g_x11;
 std::string g_display_name;  // for the line that says the server was lost
-// Keys come from the raw X events (x11_keys.cpp) where the server names its keys, else from SDL.
-bool g_raw_keys = false;
-PixelSize g_picture;  // the draw screen's size
-int g_scale = 1;      // the window's size is the picture's times this
-// When SDL's pump last ran, and whether it must run at the next frame whatever the socket says:
-// while a large image was being written, Xlib may have read events off the socket into its own
-// buffers, where a look at the socket does not see them.
-Uint64 g_sdl_pumped_ms = 0;
-bool g_sdl_pump_due = true;
+PixelSize g_picture;         // the draw screen's size
+int g_scale = 1;             // the window's size is the picture's times this
+PixelSize g_window_size;     // as the last ConfigureNotify gave it
+bool g_mapped = false;
+bool g_state_hidden = false;  // _NET_WM_STATE_HIDDEN: minimised by the window manager
+bool g_shown = false;         // mapped and not hidden, as last reported
+bool g_saver_suspendable = false;
+bool g_close_requested = false;  // by the window manager, while opening or since
+bool g_events_may_hide = true;   // Xlib may have read events where a look at the socket misses them
+// A connection dropped because the server did not answer at closing: kept, so its memory stays
+// reachable, and never touched again.
+Display* g_abandoned = nullptr;
+
+// Shared with a quit signal's handler: the connection's socket while the kit is in calls that may
+// wait on the server, else -1; whether a quit came, and whether the handler cut the connection.
+volatile sig_atomic_t g_busy_fd = -1;
+volatile sig_atomic_t g_quit_came = 0;
+volatile sig_atomic_t g_cut_for_quit = 0;
+
+// The first X error of the start-up's requests, caught instead of ending the program.
+int g_start_error = Success;
+
+int CatchStartError(Display* /*display*/, XErrorEvent* event) {
+  if (g_start_error == Success) g_start_error = event->error_code;
+  return 0;
+}
 
 // Once the window is open, a lost server or an X error ends the process with one line, as Xlib's
 // own handlers would, but the same line and status as on Wayland.
 int OnConnectionLost(Display* /*display*/) {
+  if (g_cut_for_quit != 0) KitOnQuitCut();
   KitOnDisplayLost("lost the connection to the X server at DISPLAY=" + g_display_name);
 }
 
@@ -68,211 +99,380 @@ int OnXError(Display* display, XErrorEvent* event) {
                    " (request " + std::to_string(event->request_code) + ")");
 }
 
-StartError StartVideo(const char* display_name) {
-  // The kit chose X11 (platform_linux.cpp): SDL is given that driver whatever the environment
-  // says, and no OpenGL, so no Mesa is loaded and no shader cache written under the user's home.
-  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  // The process's quit signals are the platform's (platform_linux.cpp), on X11 as on Wayland.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_Init(SDL_INIT_VIDEO) == 0) return {};
-  SDL_Quit();  // frees the hints set above
-  return X11NoDisplayAnswered(display_name);
+// The visual `wanted` names on the default screen, else the screen's default visual: the one the
+// screen shows right with or without a window manager.
+XVisualInfo ChooseVisual(Display* display, VisualID wanted) {
+  const int screen = DefaultScreen(display);
+  XVisualInfo pattern{};
+  pattern.screen = screen;
+  pattern.visualid = wanted != 0 ? wanted : XVisualIDFromVisual(DefaultVisual(display, screen));
+  int count = 0;
+  XVisualInfo* found = XGetVisualInfo(display, VisualIDMask | VisualScreenMask, &pattern, &count);
+  if (found == nullptr && wanted != 0) {
+    KitLog("visual", "the screen has no visual of SDL_VIDEO_X11_WINDOW_VISUALID: its default");
+    return ChooseVisual(display, 0);
+  }
+  XVisualInfo chosen{};
+  if (found != nullptr) chosen = found[0];
+  XFree(found);
+  return chosen;
 }
 
-// SDL puts its windows on a visual of its own choosing (DirectColor first). On an 8-bit screen
-// only the default visual shows right without a window manager, so the window is made on it
-// there, unless the user's SDL_VIDEO_X11_WINDOW_VISUALID names one (SDL reads that itself, and it
-// outranks this hint).
-void AskForAVisualTheScreenShows(const X11Screen& screen) {
-  constexpr int kIndexedDepth = 8;
-  if (screen.depth > kIndexedDepth) return;
-  SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(screen.visual).c_str());
+// The window's own colormap, or None for the screen's default one. A DirectColor visual's cells
+// are all the window's to write (the presenter stores straight ramps in them); another visual than
+// the default needs a colormap of its own to be a window at all.
+Colormap MakeColormap(Display* display, const XVisualInfo& visual) {
+  const int screen = DefaultScreen(display);
+  if (visual.visual == DefaultVisual(display, screen) && visual.c_class != DirectColor) {
+    return None;
+  }
+  return XCreateColormap(display, RootWindow(display, screen), visual.visual,
+                         visual.c_class == DirectColor ? AllocAll : AllocNone);
 }
 
-SDL_Window* CreateHiddenWindow(const std::string& title, const KitSettings& settings) {
-  // SDL asks the compositor to stand aside for its windows (_NET_WM_BYPASS_COMPOSITOR), and KWin
-  // then stops compositing the whole desktop while the window is open: only a fullscreen window
-  // asks that.
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, settings.windowed ? "0" : "1");
-  const Uint32 flags = SDL_WINDOW_HIDDEN | (settings.windowed ? 0 : SDL_WINDOW_FULLSCREEN);
-  return SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                          g_picture.width * g_scale, g_picture.height * g_scale, flags);
+// The window's place: centred on the screen at the picture's size at the scale, or the whole
+// screen for a fullscreen window.
+X11Placement PlacementAt(int scale, bool fullscreen) {
+  const int screen = DefaultScreen(g_display);
+  const PixelSize room = {DisplayWidth(g_display, screen), DisplayHeight(g_display, screen)};
+  if (fullscreen) return {0, 0, room};
+  const PixelSize size = {g_picture.width * scale, g_picture.height * scale};
+  return {(room.width - size.width) / 2, (room.height - size.height) / 2, size};
+}
+
+StartError CreateWindow(const XVisualInfo& visual, const X11Placement& placement) {
+  g_colormap = MakeColormap(g_display, visual);
+  XSetWindowAttributes attributes{};
+  attributes.background_pixel = 0;  // until the presenter sets the visual's black
+  attributes.border_pixel = 0;
+  attributes.event_mask = kWindowEvents;
+  attributes.colormap = g_colormap;
+  const unsigned long mask =
+      CWBackPixel | CWBorderPixel | CWEventMask | (g_colormap != None ? CWColormap : 0);
+  g_window = XCreateWindow(g_display, DefaultRootWindow(g_display), placement.x, placement.y,
+                           static_cast<unsigned>(placement.size.width),
+                           static_cast<unsigned>(placement.size.height), 0, visual.depth,
+                           InputOutput, visual.visual, mask, &attributes);
+  XSync(g_display, False);
+  if (g_start_error == Success) return {};
+  char text[128] = "";
+  XGetErrorText(g_display, g_start_error, text, sizeof text);
+  return StartFailure(kCannotOpen, "the X server refused the window on visual " +
+                                       std::to_string(visual.visualid) + ": " + text);
+}
+
+// Every atom the window's pieces name, asked for in one round trip: Xlib keeps them, so that each
+// piece's XInternAtom is answered without asking the server again.
+void FetchAtoms() {
+  const char* names[] = {"WM_PROTOCOLS",
+                         "WM_DELETE_WINDOW",
+                         "WM_LOCALE_NAME",
+                         "COMPOUND_TEXT",
+                         "UTF8_STRING",
+                         "_NET_WM_NAME",
+                         "_NET_WM_ICON",
+                         "_NET_WM_PID",
+                         "_NET_WM_PING",
+                         "_NET_WM_WINDOW_TYPE",
+                         "_NET_WM_WINDOW_TYPE_NORMAL",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_HIDDEN",
+                         "_NET_WM_STATE_FULLSCREEN",
+                         "_NET_WM_BYPASS_COMPOSITOR",
+                         "_NET_STARTUP_ID",
+                         "WM_S0"};
+  Atom atoms[std::size(names)];
+  XInternAtoms(g_display, const_cast<char**>(names), static_cast<int>(std::size(names)), False,
+               atoms);
+}
+
+// What the window manager reads before the window is mapped.
+void DescribeWindow(const KitSettings& settings, const X11Placement& placement,
+                    const std::string& startup_id) {
+  X11DescribeToManager(g_display, g_window, placement, !settings.windowed);
+  X11SetTitle(g_display, g_window, Cp932ToUtf8(settings.title_cp932), settings.title_cp932);
+  X11SetWindowIcon(g_display, g_window);
+  if (!startup_id.empty()) X11SetStartupId(g_display, g_window, startup_id);
+}
+
+StartError OpenAll(const KitSettings& settings, const X11Request& request) {
+  X11Screen screen;
+  if (StartError why = X11AskServer(request.display_name, kAnswerTimeoutNs, screen); !why.empty()) {
+    return why;
+  }
+  g_display = screen.display;
+  g_display_name = request.display_name;
+  XSetIOErrorHandler(OnConnectionLost);
+  g_start_error = Success;
+  XSetErrorHandler(CatchStartError);
+  g_picture = {settings.width, settings.height};
+  g_scale = X11WindowScale(screen.dpi, g_picture, screen.room);
+  const X11Placement placement = PlacementAt(g_scale, !settings.windowed);
+  const XVisualInfo visual = ChooseVisual(g_display, request.visual_id);
+  if (StartError why = CreateWindow(visual, placement); !why.empty()) return why;
+  g_window_size = placement.size;
+  if (StartError why = X11OpenPresenter(g_x11, g_display, g_window, g_picture); !why.empty()) {
+    return why;
+  }
+  if (!X11ReadKeyNames(g_display)) KitLog("keys", "the X server names no keys: evdev's codes");
+  X11DetectAutoRepeat(g_display);
+  X11WatchResources(g_display);
+  g_saver_suspendable = X11CanSuspendSaver(g_display);
+  FetchAtoms();
+  DescribeWindow(settings, placement, request.startup_id);
+  return {};
+}
+
+// Frees what the server holds for the window, and the connection; a connection to a server that
+// is gone, or that `answers` says does not answer, is dropped without a word to it.
+void CloseAll(bool answers) {
+  X11ClosePresenter(g_x11);
+  if (g_display != nullptr && answers) {
+    if (g_window != 0) XDestroyWindow(g_display, g_window);
+    if (g_colormap != None) XFreeColormap(g_display, g_colormap);
+    XCloseDisplay(g_display);
+  } else if (g_display != nullptr) {
+    close(ConnectionNumber(g_display));
+    g_abandoned = g_display;
+  }
+  g_display = nullptr;
+  g_window = 0;
+  g_colormap = None;
+  g_scale = 1;
+  g_mapped = g_state_hidden = g_shown = g_close_requested = false;
+  g_events_may_hide = true;
+  g_quit_came = 0;
+  g_cut_for_quit = 0;
 }
 
 // Xft.dpi changed: the window takes its new scale's size, centred again on the screen as it
 // opened, and shows the picture at it.
 void FollowDpi() {
-  const int scale =
-      X11WindowScale(X11ReadDpi(g_x11.display), g_picture, X11WorkArea(g_x11.display));
+  const int scale = X11WindowScale(X11ReadDpi(g_display), g_picture, X11WorkArea(g_display));
   if (scale == g_scale) return;
   g_scale = scale;
   KitLog("scaled by", ("the new Xft.dpi's whole scale, " + std::to_string(scale)).c_str());
-  SDL_SetWindowSize(g_window, g_picture.width * scale, g_picture.height * scale);
-  SDL_SetWindowPosition(g_window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+  const X11Placement placement = PlacementAt(scale, false);
+  X11FixPlacement(g_display, g_window, placement);
+  XMoveResizeWindow(g_display, g_window, placement.x, placement.y,
+                    static_cast<unsigned>(placement.size.width),
+                    static_cast<unsigned>(placement.size.height));
   KitOnRepaintNeeded();
 }
 
-// What the window manager reads before the window is mapped: its icon, its ICCCM name, and the
-// launch it belongs to.
-void DescribeWindow(const std::string& title, const std::string& startup_id) {
-  X11SetWindowIcon(g_x11.display, g_x11.window);
-  X11SetWmName(g_x11.display, g_x11.window, title);
-  if (!startup_id.empty()) X11SetStartupId(g_x11.display, g_x11.window, startup_id);
+// Whether the window manager's _NET_WM_STATE holds _NET_WM_STATE_HIDDEN (minimised).
+bool StateSaysHidden() {
+  const Atom hidden = XInternAtom(g_display, "_NET_WM_STATE_HIDDEN", False);
+  constexpr long kMostStates = 64;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long left = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(g_display, g_window, XInternAtom(g_display, "_NET_WM_STATE", False), 0,
+                         kMostStates, False, XA_ATOM, &type, &format, &count, &left,
+                         &data) == Success &&
+      type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    found = std::find(atoms, atoms + count, hidden) != atoms + count;
+  }
+  if (data != nullptr) XFree(data);
+  return found;
 }
 
-// The presenter on the window's own display connection.
-StartError PreparePresenting(SDL_Window* window, const KitSettings& settings) {
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
-    return StartFailure(kNoPicture, "SDL gives no X11 handles for its window");
-  }
-  return X11OpenPresenter(g_x11, info.info.x11.display, info.info.x11.window,
-                          {settings.width, settings.height});
+// The window shown or hidden: the screen saver is kept off only while it is shown.
+void NoteShown() {
+  const bool shown = g_mapped && !g_state_hidden;
+  if (shown == g_shown) return;
+  g_shown = shown;
+  if (g_saver_suspendable) X11SuspendSaver(g_display, shown);
+  if (shown) KitOnRepaintNeeded();
 }
 
-StartError OpenAll(const KitSettings& settings, const char* display_name,
-                   const std::string& startup_id) {
-  X11Screen screen;
-  if (StartError why = X11AskServer(display_name, kAnswerTimeoutNs, screen); !why.empty()) {
-    return why;
+void NoteSize(PixelSize size) {
+  if (size == g_window_size) return;
+  g_window_size = size;
+  X11PlacePicture(g_x11, size);  // a new scale, or a window manager's maximising
+  KitOnRepaintNeeded();
+}
+
+void HandleEvent(const XEvent& event) {
+  switch (event.type) {
+    case ClientMessage:
+      if (X11HandleManagerMessage(event.xclient)) {
+        g_close_requested = true;
+        KitOnQuitRequest();
+      }
+      break;
+    case Expose:
+      if (event.xexpose.count == 0) KitOnRepaintNeeded();
+      break;
+    case ConfigureNotify:
+      if (event.xconfigure.window == g_window) {
+        NoteSize({event.xconfigure.width, event.xconfigure.height});
+      }
+      break;
+    case MapNotify:
+    case UnmapNotify:
+      if (event.xany.window != g_window) break;
+      g_mapped = event.type == MapNotify;
+      NoteShown();
+      break;
+    case PropertyNotify:
+      if (X11ResourcesChanged(event)) {
+        FollowDpi();
+      } else if (event.xproperty.window == g_window &&
+                 event.xproperty.atom == XInternAtom(g_display, "_NET_WM_STATE", False)) {
+        g_state_hidden = StateSaysHidden();
+        NoteShown();
+      }
+      break;
+    default:
+      X11HandleKeyEvent(event);
+      break;
   }
-  if (StartError why = StartVideo(display_name); !why.empty()) return why;
-  SDL_StopTextInput();  // key codes are all the kit reads; no input method needed
-  AskForAVisualTheScreenShows(screen);
-  g_picture = {settings.width, settings.height};
-  g_scale = X11WindowScale(screen.dpi, g_picture, screen.room);
-  const std::string title = Cp932ToUtf8(settings.title_cp932);
-  g_window = CreateHiddenWindow(title, settings);
-  if (g_window == nullptr) return StartFailure(kCannotOpen, SDL_GetError());
-  if (StartError why = PreparePresenting(g_window, settings); !why.empty()) return why;
-  g_raw_keys = X11ReadKeyNames(g_x11.display);
-  // The raw X events: the keys, where the server names them, and the root's resources.
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-  X11WatchResources(g_x11.display);
-  if (!g_raw_keys) KitLog("keys", "the X server names no keys: SDL's scan codes");
-  DescribeWindow(title, startup_id);
+}
+
+// Everything the X server has sent, read without blocking and handled in order. When Xlib holds
+// nothing, the kernel is asked once whether the socket does: a steady frame's one system call
+// (Xlib's own look reads the socket twice). Writing a frame or waiting for a reply may have read
+// events off the socket into xcb's buffers, where neither look sees them: after either, Xlib's
+// look comes first.
+void HandlePendingEvents() {
+  pollfd server = {ConnectionNumber(g_display), POLLIN, 0};
+  if (!g_events_may_hide && XEventsQueued(g_display, QueuedAlready) == 0 &&
+      poll(&server, 1, 0) == 0) {
+    return;
+  }
+  g_events_may_hide = false;
+  for (int queued = XEventsQueued(g_display, QueuedAfterReading); queued > 0;
+       queued = XEventsQueued(g_display, QueuedAlready)) {
+    XEvent event;
+    XNextEvent(g_display, &event);
+    HandleEvent(event);
+    g_events_may_hide = true;  // its handling may have waited for a reply
+  }
+}
+
+// Marks the calls that may wait on the server, for a quit signal to cut them short. False when a
+// quit came already: the calls are not made, and the quit is reported after the pump.
+bool EnterServerCalls() {
+  g_busy_fd = ConnectionNumber(g_display);
+  if (g_quit_came == 0) return true;
+  g_busy_fd = -1;
+  return false;
+}
+
+void LeaveServerCalls() { g_busy_fd = -1; }
+
+// HandlePendingEvents, cut short by a quit signal. False when a quit came.
+bool HandleEventsUnlessQuit() {
+  if (!EnterServerCalls()) return false;
+  HandlePendingEvents();
+  LeaveServerCalls();
+  return true;
+}
+
+// Blocks until the X connection has something to read or `wake_fd` is readable, at most
+// `timeout_ms` (-1: no bound). False when woken by the latter or by a signal: a quit signal for
+// the platform to report. Flushes first, and takes in what Xlib already read.
+bool WaitForServer(int wake_fd, int timeout_ms) {
+  if (!EnterServerCalls()) return false;
+  const int queued = XEventsQueued(g_display, QueuedAfterFlush);
+  LeaveServerCalls();
+  if (queued > 0) return true;
+  pollfd watched[] = {{ConnectionNumber(g_display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
+  if (poll(watched, 2, timeout_ms) < 0) return false;
+  return watched[1].revents == 0;
+}
+
+int MsUntil(int64_t deadline_ns) {
+  const int64_t left = std::max<int64_t>(deadline_ns - PlatformNowNs(), 0);
+  return static_cast<int>((left + kNsPerMs - 1) / kNsPerMs);
+}
+
+// Whether a window manager manages the screen: it owns the WM_S<screen> selection (ICCCM 2.0).
+bool ScreenManaged() {
+  const std::string selection = "WM_S" + std::to_string(DefaultScreen(g_display));
+  return XGetSelectionOwner(g_display, XInternAtom(g_display, selection.c_str(), False)) != None;
+}
+
+// Maps the window and waits until it is shown, asking again each kMapAgainNs: a window manager
+// that was just starting may have lost the request. A close request meanwhile ends the wait too;
+// the kit then ends at its first pump. Quit signals keep their default action until the window
+// is open.
+StartError ShowWindow() {
+  const int64_t started = PlatformNowNs();
+  const int64_t deadline = started + kAnswerTimeoutNs;
+  int64_t next_ask = started;
+  while (!g_mapped && !g_close_requested) {
+    const int64_t now = PlatformNowNs();
+    if (now >= deadline) {
+      return StartFailure(kCannotOpen, "the window manager did not show the window within " +
+                                           std::to_string(kAnswerTimeoutNs / kNsPerSecond) + " s");
+    }
+    if (now >= next_ask) {
+      XMapWindow(g_display, g_window);
+      next_ask = now + kMapAgainNs;
+    }
+    WaitForServer(-1, MsUntil(std::min(deadline, next_ask)));
+    HandlePendingEvents();
+  }
+  // Without a window manager nobody gives the window the keyboard, and nothing tells it of the
+  // keys already held: it takes the focus itself, and its FocusIn reads them.
+  if (g_mapped && !ScreenManaged()) {
+    XSetInputFocus(g_display, g_window, RevertToPointerRoot, CurrentTime);
+  }
   return {};
 }
 
-// Touches no Xlib global: a connection left waiting on an unanswering server holds their lock.
-void CloseAll() {
-  g_sdl_pump_due = true;
-  X11ClosePresenter(g_x11);
-  if (g_window != nullptr) SDL_DestroyWindow(g_window);
-  g_window = nullptr;
-  g_raw_keys = false;
-  g_scale = 1;
-  SDL_Quit();
-}
-
-// True for a close request.
-bool HandleWindowEvent(const SDL_WindowEvent& event) {
-  switch (event.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-      KitOnQuitRequest();
-      return true;
-    case SDL_WINDOWEVENT_FOCUS_LOST:  // SDL releases keys itself too; the kit does not count on it
-      KitOnFocusLost();
-      break;
-    case SDL_WINDOWEVENT_SIZE_CHANGED:  // a new scale, or a window manager's maximising
-      X11PlacePicture(g_x11, {event.data1, event.data2});
-      KitOnRepaintNeeded();
-      break;
-    case SDL_WINDOWEVENT_EXPOSED:
-    case SDL_WINDOWEVENT_RESTORED:
-      KitOnRepaintNeeded();
-      break;
-    default:
-      break;
-  }
-  return false;
-}
-
-// True for a close request.
-bool HandleEvent(const SDL_Event& event) {
-  switch (event.type) {
-    case SDL_QUIT:
-      KitOnQuitRequest();
-      return true;
-    case SDL_WINDOWEVENT:
-      return HandleWindowEvent(event.window);
-    case SDL_SYSWMEVENT:  // valid until the next SDL_PeepEvents: the batch is handled first
-      if (X11ResourcesChanged(event.syswm.msg->msg.x11.event)) {
-        FollowDpi();
-      } else if (g_raw_keys) {
-        X11HandleKeyEvent(event.syswm.msg->msg.x11.event);
+// Whether the server answers within kCloseAnswerNs: a property appended with nothing changes
+// nothing, and the server tells the window's PropertyChangeMask of it.
+bool ServerAnswers() {
+  if (g_display == nullptr || g_window == 0) return g_display != nullptr;
+  const Atom probe = XInternAtom(g_display, "_NET_WM_PID", False);
+  XChangeProperty(g_display, g_window, probe, XA_CARDINAL, 32, PropModeAppend, nullptr, 0);
+  XFlush(g_display);
+  const int64_t deadline = PlatformNowNs() + kCloseAnswerNs;
+  while (true) {
+    for (int queued = XEventsQueued(g_display, QueuedAfterReading); queued > 0;
+         queued = XEventsQueued(g_display, QueuedAlready)) {
+      XEvent event;
+      XNextEvent(g_display, &event);
+      if (event.type == PropertyNotify && event.xproperty.window == g_window &&
+          event.xproperty.atom == probe) {
+        return true;
       }
-      break;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP:
-      if (g_raw_keys) break;
-      KitOnKey(KitCodeOfSdlScancode(event.key.keysym.scancode), event.type == SDL_KEYDOWN);
-      break;
-    default:
-      break;
+    }
+    const int left_ms = MsUntil(deadline);
+    if (left_ms == 0) return false;
+    pollfd server = {ConnectionNumber(g_display), POLLIN, 0};
+    if (poll(&server, 1, left_ms) < 0 && errno != EINTR) return false;
   }
-  return false;
-}
-
-// Everything the X server has sent, read once and handled in order. True when it held a close
-// request.
-bool HandlePendingEvents() {
-  SDL_PumpEvents();
-  g_sdl_pumped_ms = SDL_GetTicks64();
-  g_sdl_pump_due = false;
-  bool close_requested = false;
-  SDL_Event events[kEventBatch];
-  int count = 0;
-  while ((count = SDL_PeepEvents(events, kEventBatch, SDL_GETEVENT, SDL_FIRSTEVENT,
-                                 SDL_LASTEVENT)) > 0) {
-    for (int i = 0; i < count; ++i) close_requested = HandleEvent(events[i]) || close_requested;
-  }
-  return close_requested;
-}
-
-// Whether SDL's pump has anything to do: events Xlib already holds, bytes on the socket (the one
-// system call of a steady frame), or a pump due.
-bool SdlPumpNeeded() {
-  if (XEventsQueued(g_x11.display, QueuedAlready) > 0 || g_sdl_pump_due ||
-      SDL_GetTicks64() - g_sdl_pumped_ms >= kSdlPumpPeriodMs) {
-    return true;
-  }
-  pollfd server = {ConnectionNumber(g_x11.display), POLLIN, 0};
-  return poll(&server, 1, 0) != 0;
-}
-
-// SDL's own record of the window's state, kept from the X events it has handled: unmapped or
-// _NET_WM_STATE_HIDDEN is hidden, and minimised too.
-bool WindowHidden() {
-  return (SDL_GetWindowFlags(g_window) & (SDL_WINDOW_HIDDEN | SDL_WINDOW_MINIMIZED)) != 0;
-}
-
-// Blocks until the X connection has something to read or `wake_fd` is readable. False when
-// woken by the latter or by a signal: a quit signal for the platform to report. XPending first
-// flushes and takes in what Xlib read while SDL waited for a reply, which the socket no longer
-// shows.
-bool WaitForServer(int wake_fd) {
-  if (XPending(g_x11.display) > 0) return true;
-  pollfd watched[] = {{ConnectionNumber(g_x11.display), POLLIN, 0}, {wake_fd, POLLIN, 0}};
-  if (poll(watched, 2, -1) < 0) return false;
-  return watched[1].revents == 0;
 }
 
 }  // namespace
 
-StartError X11OpenWindow(const KitSettings& settings, const char* display_name,
-                         const std::string& startup_id) {
-  if (StartError why = OpenAll(settings, display_name, startup_id); !why.empty()) {
-    CloseAll();
+StartError X11OpenWindow(const KitSettings& settings, const X11Request& request) {
+  StartError why = OpenAll(settings, request);
+  if (why.empty()) {
+    XSetErrorHandler(OnXError);
+    why = ShowWindow();
+  }
+  if (!why.empty()) {
+    // The handlers were set once the server answered; before, its connecting thread may still
+    // hold the lock they take.
+    if (g_display != nullptr) {
+      XSetErrorHandler(nullptr);
+      XSetIOErrorHandler(nullptr);
+    }
+    CloseAll(true);
     return why;
   }
-  g_display_name = display_name;
-  XSetIOErrorHandler(OnConnectionLost);
-  XSetErrorHandler(OnXError);
-  SDL_ShowWindow(g_window);  // returns once the window is mapped
-  if (!startup_id.empty()) X11SendStartupComplete(g_x11.display, g_x11.window, startup_id);
+  if (!request.startup_id.empty()) {
+    X11SendStartupComplete(g_display, g_window, request.startup_id);
+  }
   KitLog("presenting with",
          g_x11.converted ? "XPutImage of a converted image" : "XPutImage of the draw screen");
   KitLog("scaled by", ("Xft.dpi's whole scale, " + std::to_string(g_scale)).c_str());
@@ -280,22 +480,37 @@ StartError X11OpenWindow(const KitSettings& settings, const char* display_name,
 }
 
 void X11CloseWindow() {
+  const bool answers = ServerAnswers();
   XSetIOErrorHandler(nullptr);
   XSetErrorHandler(nullptr);
-  CloseAll();
+  CloseAll(answers);
 }
 
 void X11PumpEvents(int wake_fd) {
-  bool close_requested = SdlPumpNeeded() && HandlePendingEvents();
+  if (!HandleEventsUnlessQuit()) return;
   // Hidden, the window needs no frame: the wait returns for the events that show it again, a
   // close request (from a task bar, say) or a quit signal. The pacer, finding its deadline past,
   // starts its schedule again from the next frame.
-  while (WindowHidden() && !close_requested && WaitForServer(wake_fd)) {
-    close_requested = HandlePendingEvents();
+  while (!g_shown && !g_close_requested && WaitForServer(wake_fd, -1)) {
+    if (!HandleEventsUnlessQuit()) return;
   }
 }
 
 void X11Present(const DrawScreen& screen) {
+  if (!EnterServerCalls()) return;
   X11PutScreen(g_x11, screen);
-  g_sdl_pump_due = true;
+  g_events_may_hide = true;
+  LeaveServerCalls();
+}
+
+void X11CutConnectionForQuit() {
+  g_quit_came = 1;
+  const int fd = g_busy_fd;
+  if (fd < 0) return;
+  g_cut_for_quit = 1;
+  // Xlib's next write to the cut socket must fail, not raise SIGPIPE and end the process by it.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, nullptr);
+  shutdown(fd, SHUT_RDWR);
 }
