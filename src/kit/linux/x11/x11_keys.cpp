@@ -16,8 +16,8 @@
 #include <cstring>
 
 #include "kit/key_codes.h"
-#include "kit/platform.h"
 #include "kit/linux/xkb_keys.h"
+#include "kit/platform.h"
 
 namespace {
 
