@@ -11,8 +11,10 @@ BUILD_PACKAGES+=(libxkbcommon-dev)
 # What draws the title bar where the Wayland compositor does not (GNOME): libdecor's plugin.
 RUN_PACKAGES=(libdecor-0-plugin-1-cairo)
 # What the Debian 13 root adds to build the program, its unit tests and its test tools there with
-# GCC 14 and clang 19, with Debian's packaging flags (dpkg-buildflags), as a packager would.
-TRIXIE_BUILD_PACKAGES=(build-essential clang dpkg-dev googletest libgtest-dev libgmock-dev xkb-data)
+# GCC 14 and clang 19, with Debian's packaging flags (dpkg-buildflags), as a packager would;
+# zlib for the icon generator the test build makes.
+TRIXIE_BUILD_PACKAGES=(build-essential clang dpkg-dev googletest libgtest-dev libgmock-dev xkb-data
+  zlib1g-dev)
 TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth xdotool x11-utils)
 # The end-to-end suite, valgrind and the raster fuzzer (libFuzzer's runtime is only recommended by
 # clang, so it is named here).

@@ -374,3 +374,23 @@ def managed_window(d, program, seconds=h.START_SECONDS):
                 return window
         time.sleep(0.02)
     raise h.CaseFailure(f"no managed window within {seconds} s")
+
+
+def is_within(d, window, ancestor):
+    """Whether `window` is `ancestor` or one of its descendants; `window` may also be no window
+    at all, as the focus may be (None, PointerRoot)."""
+    root = d.screen().root
+    while hasattr(window, "query_tree") and window != root:
+        if window == ancestor:
+            return True
+        window = window.query_tree().parent
+    return False
+
+
+def has_focus(d, window):
+    """Whether the window manager has given the window the focus: it is _NET_ACTIVE_WINDOW and
+    the keyboard's focus is on it or within it."""
+    active = d.screen().root.get_full_property(d.intern_atom("_NET_ACTIVE_WINDOW"),
+                                               X.AnyPropertyType)
+    focus = xrequest.GetInputFocus(display=d.display).focus
+    return bool(active) and active.value[0] == window.id and is_within(d, focus, window)

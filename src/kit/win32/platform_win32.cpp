@@ -35,6 +35,9 @@ int64_t PlatformNowNs() {
 // Minimised, nothing shows: the loop waits for the next message (a restore, a close) instead of
 // waking for every frame, and runs again as soon as one comes.
 void PlatformSleepUntilNs(int64_t deadline_ns) {
+  // A flip that is already late (the first, or one after a slow frame) asks for no sleep: the
+  // minimised wait is for a frame that would otherwise wait for its time.
+  if (deadline_ns <= PlatformNowNs()) return;
   if (Win32WindowMinimised()) {
     Win32WaitForMessage();
     return;

@@ -6,7 +6,7 @@ import os
 import tempfile
 
 from Xlib import X, error as xerror
-from Xlib.protocol import event as xevent, request as xrequest
+from Xlib.protocol import event as xevent
 
 import harness as h
 import xharness as x
@@ -90,26 +90,6 @@ def title_shown(d, window):
     return None
 
 
-def is_within(d, window, ancestor):
-    """Whether `window` is `ancestor` or one of its descendants; `window` may also be no window
-    at all, as the focus may be (None, PointerRoot)."""
-    root = d.screen().root
-    while hasattr(window, "query_tree") and window != root:
-        if window == ancestor:
-            return True
-        window = window.query_tree().parent
-    return False
-
-
-def has_focus(d, window):
-    """Whether the window manager has given the window the focus: it is _NET_ACTIVE_WINDOW and
-    the keyboard's focus is on it or within it."""
-    active = d.screen().root.get_full_property(d.intern_atom("_NET_ACTIVE_WINDOW"),
-                                               X.AnyPropertyType)
-    focus = xrequest.GetInputFocus(display=d.display).focus
-    return bool(active) and active.value[0] == window.id and is_within(d, focus, window)
-
-
 def request_wm_close(d, window):
     """A pager's close: _NET_CLOSE_WINDOW sent to the root window, which the window manager turns
     into its own close (WM_DELETE_WINDOW to the program)."""
@@ -159,7 +139,7 @@ class ReparentingDesktop(Desktop):
         return x.capture(self.run.d, window)
 
     def press_escape(self, window):
-        h.wait_until(lambda: has_focus(self.run.d, window), "the window manager's focus on it",
+        h.wait_until(lambda: x.has_focus(self.run.d, window), "the window manager's focus on it",
                      program=self.run.program)
         x.press_escape(self.run.name, window)
 
