@@ -175,11 +175,40 @@ def stopped(pid):
         return f.read().rsplit(")", 1)[1].split()[0] == "T"
 
 
+SERVER_ANSWER_SECONDS = 1
+
+
+def server_answers(display_name):
+    """Whether the X server answers a new client within a second: a window manager stopped while
+    it grabs the server holds every other client until it runs again."""
+    try:
+        subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                       env=x.program_env(display_name), capture_output=True,
+                       timeout=SERVER_ANSWER_SECONDS, check=True)
+        return True
+    except subprocess.TimeoutExpired:
+        return False
+
+
+def stop_wm_between_grabs(run):
+    """openbox stopped at a moment it holds no server grab: stopped, the server seen to answer,
+    else continued and stopped again."""
+    def stopped_and_answering():
+        run.wm_process.send_signal(signal.SIGSTOP)
+        h.wait_until(lambda: stopped(run.wm_process.pid), "openbox stopped")
+        if server_answers(run.name):
+            return True
+        run.wm_process.send_signal(signal.SIGCONT)
+        h.wait_until(lambda: not stopped(run.wm_process.pid), "openbox running again")
+        return False
+
+    h.wait_until(stopped_and_answering, "openbox stopped between its server grabs", pause=0.05)
+
+
 def start_under_stopped_wm(options, run):
     """openbox managing the screen, then stopped; the program started, its window made and not
     mapped, openbox still stopped. The program's process."""
-    run.wm_process.send_signal(signal.SIGSTOP)
-    h.wait_until(lambda: stopped(run.wm_process.pid), "openbox stopped")
+    stop_wm_between_grabs(run)
     program = h.Program([options.program], h.without_symbols(x.program_env(run.name)))
     window = program_window(run.d, program)
     h.wait_until(lambda: window.get_wm_class() == WM_CLASS, "the window described",
