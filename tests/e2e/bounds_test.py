@@ -107,25 +107,6 @@ class Relay:
             return list(self.sizes), self.rewritten
 
 
-def pass_requests(relay, client, compositor, stopping):
-    pending = b""
-    while not stopping.is_set():
-        try:
-            data, fds, _, _ = socket.recv_fds(client, 65536, wlwire.MAX_FDS)
-        except socket.timeout:
-            continue
-        except OSError:
-            return
-        if not data:
-            return
-        messages, pending = wlwire.split(pending + data)
-        for message in messages:
-            relay.request(*message)
-        socket.send_fds(compositor, [data], fds) if fds else compositor.sendall(data)
-        for fd in fds:
-            os.close(fd)
-
-
 def pass_events(relay, compositor, client, stopping):
     pending, fds = b"", []
     while not stopping.is_set():
@@ -160,7 +141,8 @@ def pass_events(relay, compositor, client, stopping):
 def relaying(session, relay):
     """A socket in sway's runtime directory whose client's messages pass to sway and back through
     `relay`; yields its name."""
-    return w.relay_socket(session, RELAY_SOCKET, functools.partial(pass_requests, relay),
+    return w.relay_socket(session, RELAY_SOCKET,
+                          functools.partial(w.forward_requests, seen=relay.request),
                           functools.partial(pass_events, relay))
 
 

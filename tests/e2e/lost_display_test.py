@@ -45,22 +45,6 @@ def compositor_killed(compositor, words, options):
 # --- between the program and sway ----------------------------------------------------------------
 
 
-def forward_requests(client, compositor, stopping):
-    """The program's requests to sway as they come, descriptors and all."""
-    while not stopping.is_set():
-        try:
-            data, fds, _, _ = socket.recv_fds(client, 65536, wlwire.MAX_FDS)
-        except socket.timeout:
-            continue
-        except OSError:
-            return
-        if not data:
-            return
-        socket.send_fds(compositor, [data], fds) if fds else compositor.sendall(data)
-        for fd in fds:
-            os.close(fd)
-
-
 def forward_events(compositor, client, fault, stopping):
     """sway's events to the program, whole messages only, until `fault` is set: then the fault's
     own ending, between two messages, as a compositor would end it."""
@@ -97,7 +81,7 @@ def between(session, fault):
     """A socket in sway's runtime directory that passes each client's messages to sway and
     back; yields its name. Setting fault["now"] ends the program's connection as fault["kind"]
     says: a protocol error, or a plain hang-up."""
-    return w.relay_socket(session, PROXY_SOCKET, forward_requests,
+    return w.relay_socket(session, PROXY_SOCKET, w.forward_requests,
                           lambda compositor, client, stopping:
                           forward_events(compositor, client, fault, stopping))
 

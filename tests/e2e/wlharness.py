@@ -539,6 +539,28 @@ def bare_compositor(name, answers):
 
 
 
+def forward_requests(client, compositor, stopping, seen=None):
+    """A client's requests to the compositor as they come, descriptors and all; each whole
+    message also handed to `seen(sender, opcode, body)` where one is given."""
+    pending = b""
+    while not stopping.is_set():
+        try:
+            data, fds, _, _ = socket.recv_fds(client, 65536, wlwire.MAX_FDS)
+        except socket.timeout:
+            continue
+        except OSError:
+            return
+        if not data:
+            return
+        if seen:
+            messages, pending = wlwire.split(pending + data)
+            for message in messages:
+                seen(*message)
+        socket.send_fds(compositor, [data], fds) if fds else compositor.sendall(data)
+        for fd in fds:
+            os.close(fd)
+
+
 @contextlib.contextmanager
 def relay_socket(session, name, to_compositor, to_client):
     """A socket `name` in the compositor's runtime directory whose clients each talk to the
