@@ -275,9 +275,10 @@ def unfilter_row(kind, row, previous, step):
             row[i] = (row[i] + near[2]) & 0xFF
 
 
-def read_png(data):
-    """8-bit RGB or RGBA, not interlaced (what write_png and weston-screenshooter write):
-    (0xRRGGBB pixels rows top to bottom, width)."""
+def png_rows(data):
+    """8-bit RGB or RGBA, not interlaced (what write_png, weston-screenshooter and Chromium
+    write): (rows top to bottom, as bytes of R, G, B a pixel, width, height). Rows with no filter
+    are taken as they are."""
     check(data[:8] == PNG_SIGNATURE, "not a PNG")
     pos, chunks, header = 8, [], None
     while pos < len(data):
@@ -295,14 +296,27 @@ def read_png(data):
     raw = zlib.decompress(b"".join(chunks))
     stride = width * step
     previous = bytearray(stride)
-    pixels = []
+    rows = []
     for y in range(height):
         start = y * (stride + 1)
         row = bytearray(raw[start + 1:start + 1 + stride])
-        unfilter_row(raw[start], row, previous, step)
-        pixels.extend((row[i] << 16) | (row[i + 1] << 8) | row[i + 2]
-                      for i in range(0, stride, step))
+        if raw[start] != 0:
+            unfilter_row(raw[start], row, previous, step)
         previous = row
+        if step == 4:
+            row = row[:]
+            del row[3::4]
+        rows.append(bytes(row))
+    return rows, width, height
+
+
+def read_png(data):
+    """A PNG as png_rows reads it: (0xRRGGBB pixels rows top to bottom, width)."""
+    rows, width, _ = png_rows(data)
+    pixels = []
+    for row in rows:
+        pixels.extend((row[i] << 16) | (row[i + 1] << 8) | row[i + 2]
+                      for i in range(0, len(row), 3))
     return pixels, width
 
 

@@ -15,7 +15,6 @@ import subprocess
 import tempfile
 import threading
 import time
-import zlib
 
 import harness
 from harness import check
@@ -204,7 +203,7 @@ class Browser:
         """The page's picture at its device pixels: (0xRRGGBB rows, width, height)."""
         data = self.call("Page.captureScreenshot", format="png", optimizeForSpeed=True,
                          seconds=30)["data"]
-        return read_png_fast(base64.b64decode(data))
+        return harness.png_rows(base64.b64decode(data))
 
     def close(self):
         with contextlib.suppress(OSError):
@@ -219,41 +218,6 @@ class Browser:
 
     def __exit__(self, *_):
         self.close()
-
-
-def read_png_fast(data):
-    """An 8-bit RGB or RGBA PNG as rows of bytes, 3 a pixel (R, G, B): (rows, width, height). Rows
-    with no filter are sliced as they are; filtered ones go through harness.unfilter_row."""
-    check(data[:8] == harness.PNG_SIGNATURE, "not a PNG")
-    pos, chunks, header = 8, [], None
-    while pos < len(data):
-        length = int.from_bytes(data[pos:pos + 4], "big")
-        kind = data[pos + 4:pos + 8]
-        body = data[pos + 8:pos + 8 + length]
-        pos += 12 + length
-        if kind == b"IHDR":
-            header = (int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big"),
-                      body[8], body[9], body[12])
-        elif kind == b"IDAT":
-            chunks.append(body)
-    width, height, depth, color, interlace = header
-    check(depth == 8 and color in (harness.PNG_RGB, harness.PNG_RGBA) and interlace == 0,
-          f"an unexpected PNG {header}")
-    step = 3 if color == harness.PNG_RGB else 4
-    raw = zlib.decompress(b"".join(chunks))
-    stride = width * step
-    previous = bytearray(stride)
-    rows = []
-    for y in range(height):
-        start = y * (stride + 1)
-        row = bytearray(raw[start + 1:start + 1 + stride])
-        if raw[start] != 0:
-            harness.unfilter_row(raw[start], row, previous, step)
-        previous = row
-        if step == 4:
-            del row[3::4]
-        rows.append(bytes(row))
-    return rows, width, height
 
 
 # --- the picture ----------------------------------------------------------------------------------
