@@ -2,8 +2,10 @@
 #include "kit/linux/cp932_utf8.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "kit/linux/x11/x11_title.h"
@@ -35,6 +37,44 @@ TEST(Title, ConvertsCodePage932ToUtf8) {
        "z"},
   };
   for (const Case& c : cases) EXPECT_EQ(Cp932ToUtf8(c.cp932), c.utf8) << c.cp932;
+}
+
+// iconv's own UTF-8 of one character, or nothing where it decodes none.
+std::optional<std::string> IconvCharacter(iconv_t cd, std::string bytes) {
+  char utf8[8];
+  char* in = bytes.data();
+  char* out = utf8;
+  size_t in_left = bytes.size();
+  size_t out_left = sizeof utf8;
+  iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(cd, &in, &in_left, &out, &out_left) == static_cast<size_t>(-1) || in_left != 0) {
+    return std::nullopt;
+  }
+  return std::string(utf8, out);
+}
+
+// The kit's table of common characters decodes each byte, and each pair of its lead bytes with
+// any trail byte, as iconv does; where iconv decodes no pair, the lead byte is U+FFFD.
+TEST(Title, CommonCharactersDecodeAsIconvDoes) {
+  const iconv_t cd = iconv_open("UTF-8", "CP932");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  for (int byte = 1; byte <= 0xFF; ++byte) {
+    const std::string one(1, static_cast<char>(byte));
+    const std::optional<std::string> alone = IconvCharacter(cd, one);
+    EXPECT_EQ(Cp932ToUtf8(one), alone.value_or("\xEF\xBF\xBD")) << byte;
+  }
+  for (int lead = 0x81; lead <= 0x84; ++lead) {
+    for (int trail = 1; trail <= 0xFF; ++trail) {
+      const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
+      if (const std::optional<std::string> both = IconvCharacter(cd, pair)) {
+        EXPECT_EQ(Cp932ToUtf8(pair), *both) << lead << " " << trail;
+      } else {
+        const std::string after = Cp932ToUtf8(std::string(1, static_cast<char>(trail)));
+        EXPECT_EQ(Cp932ToUtf8(pair), "\xEF\xBF\xBD" + after) << lead << " " << trail;
+      }
+    }
+  }
+  iconv_close(cd);
 }
 
 // WM_NAME's COMPOUND_TEXT, made from the code page 932 bytes where they are ASCII and JIS X 0208
