@@ -62,11 +62,12 @@ PixelSize g_picture;         // the draw screen's size
 int g_scale = 1;             // the window's size is the picture's times this
 PixelSize g_window_size;     // as the last ConfigureNotify gave it
 bool g_mapped = false;
-bool g_state_hidden = false;  // _NET_WM_STATE_HIDDEN: minimised by the window manager
-bool g_shown = false;         // mapped and not hidden, as last reported
-bool g_saver_suspendable = false;
-bool g_close_requested = false;  // by the window manager, while opening or since
-bool g_events_may_hide = true;   // Xlib may have read events where a look at the socket misses them
+bool g_state_hidden = false;       // _NET_WM_STATE_HIDDEN: minimised by the window manager
+bool g_shown = false;              // mapped and not hidden, as last reported
+bool g_saver_suspendable = false;  // known once the first frame is in the window
+bool g_first_frame_put = false;    // and what the first frame does not wait for asked
+bool g_close_requested = false;    // by the window manager, while opening or since
+bool g_events_may_hide = true;  // Xlib may have read events where a look at the socket misses them
 // A connection dropped because the server did not answer at closing: kept, so its memory stays
 // reachable, and never touched again.
 Display* g_abandoned = nullptr;
@@ -161,6 +162,19 @@ StartError CreateWindow(const XVisualInfo& visual, const X11Placement& placement
                                        std::to_string(visual.visualid) + ": " + text);
 }
 
+// The window as CreateWindow made it, for the presenter, which would otherwise ask the server.
+XWindowAttributes MadeAttributes(const XVisualInfo& visual, PixelSize size) {
+  XWindowAttributes made{};
+  made.visual = visual.visual;
+  made.depth = visual.depth;
+  made.screen = ScreenOfDisplay(g_display, DefaultScreen(g_display));
+  made.colormap = g_colormap != None ? g_colormap : DefaultColormapOfScreen(made.screen);
+  made.width = size.width;
+  made.height = size.height;
+  made.root = DefaultRootWindow(g_display);
+  return made;
+}
+
 // Every atom the window's pieces name, asked for in one round trip: Xlib keeps them, so that each
 // piece's XInternAtom is answered without asking the server again.
 void FetchAtoms() {
@@ -180,6 +194,8 @@ void FetchAtoms() {
                          "_NET_WM_STATE_FULLSCREEN",
                          "_NET_WM_BYPASS_COMPOSITOR",
                          "_NET_STARTUP_ID",
+                         "_NET_WORKAREA",
+                         "_NET_CURRENT_DESKTOP",
                          "WM_S0"};
   Atom atoms[std::size(names)];
   XInternAtoms(g_display, const_cast<char**>(names), static_cast<int>(std::size(names)), False,
@@ -206,19 +222,19 @@ StartError OpenAll(const KitSettings& settings, const X11Request& request) {
   g_start_error = Success;
   XSetErrorHandler(CatchStartError);
   g_picture = {settings.width, settings.height};
-  g_scale = X11WindowScale(screen.dpi, g_picture, screen.room);
+  X11ForgetKeyNames();
+  FetchAtoms();
+  g_scale = X11ScaleOnScreen(g_display, screen.dpi, g_picture);
   const X11Placement placement = PlacementAt(g_scale, !settings.windowed);
   const XVisualInfo visual = ChooseVisual(g_display, request.visual_id);
   if (StartError why = CreateWindow(visual, placement); !why.empty()) return why;
   g_window_size = placement.size;
-  if (StartError why = X11OpenPresenter(g_x11, g_display, g_window, g_picture); !why.empty()) {
+  if (StartError why = X11OpenPresenter(g_x11, g_display, g_window,
+                                        MadeAttributes(visual, placement.size), g_picture);
+      !why.empty()) {
     return why;
   }
-  if (!X11ReadKeyNames(g_display)) KitLog("keys", "the X server names no keys: evdev's codes");
-  X11DetectAutoRepeat(g_display);
   X11WatchResources(g_display);
-  g_saver_suspendable = X11CanSuspendSaver(g_display);
-  FetchAtoms();
   DescribeWindow(settings, placement, request.startup_id);
   return {};
 }
@@ -240,6 +256,7 @@ void CloseAll(bool answers) {
   g_colormap = None;
   g_scale = 1;
   g_mapped = g_state_hidden = g_shown = g_close_requested = false;
+  g_saver_suspendable = g_first_frame_put = false;
   g_events_may_hide = true;
   g_quit_came = 0;
   g_cut_for_quit = 0;
@@ -248,7 +265,7 @@ void CloseAll(bool answers) {
 // Xft.dpi changed: the window takes its new scale's size, centred again on the screen as it
 // opened, and shows the picture at it.
 void FollowDpi() {
-  const int scale = X11WindowScale(X11ReadDpi(g_display), g_picture, X11WorkArea(g_display));
+  const int scale = X11ScaleOnScreen(g_display, X11ReadDpi(g_display), g_picture);
   if (scale == g_scale) return;
   g_scale = scale;
   KitLog("scaled by", ("the new Xft.dpi's whole scale, " + std::to_string(scale)).c_str());
@@ -419,12 +436,27 @@ StartError ShowWindow() {
     WaitForServer(-1, MsUntil(std::min(deadline, next_ask)));
     HandlePendingEvents();
   }
-  // Without a window manager nobody gives the window the keyboard, and nothing tells it of the
-  // keys already held: it takes the focus itself, and its FocusIn reads them.
+  return {};
+}
+
+// Without a window manager nobody gives the window the keyboard, and nothing tells it of the keys
+// already held: it takes the focus itself, and its FocusIn reads them.
+void TakeFocusUnmanaged() {
   if (g_mapped && !ScreenManaged()) {
     XSetInputFocus(g_display, g_window, RevertToPointerRoot, CurrentTime);
   }
-  return {};
+}
+
+// What the first frame does not wait for, asked just after it is in the window: the key names
+// (unless a key event read them already), the presses alone of a held key, the screen saver kept
+// off, and the keyboard taken where no window manager gives it.
+void FinishStart() {
+  g_first_frame_put = true;
+  X11ReadKeyNamesOnce(g_display);
+  X11DetectAutoRepeat(g_display);
+  g_saver_suspendable = X11CanSuspendSaver(g_display);
+  if (g_saver_suspendable && g_shown) X11SuspendSaver(g_display, true);
+  TakeFocusUnmanaged();
 }
 
 // Whether the server answers within kCloseAnswerNs: a property appended with nothing changes
@@ -499,6 +531,7 @@ void X11PumpEvents(int wake_fd) {
 void X11Present(const DrawScreen& screen) {
   if (!EnterServerCalls()) return;
   X11PutScreen(g_x11, screen);
+  if (!g_first_frame_put) FinishStart();
   g_events_may_hide = true;
   LeaveServerCalls();
 }
