@@ -52,6 +52,8 @@ constexpr int64_t kMapAgainNs = kNsPerSecond;
 // How long closing waits for the server to answer before dropping the connection: within the
 // 100 ms a session gives a program it asks to end.
 constexpr int64_t kCloseAnswerNs = 50 * kNsPerMs;
+// The core protocol's SetInputFocus request (X_SetInputFocus), as X errors name it.
+constexpr unsigned char kSetInputFocusRequest = 42;
 
 Display* g_display = nullptr;
 Window g_window = 0;
@@ -94,6 +96,9 @@ int OnConnectionLost(Display* /*display*/) {
 }
 
 int OnXError(Display* display, XErrorEvent* event) {
+  // The focus asked for just after the first frame finds the window hidden again (unmapped by a
+  // user or a test in between): it is not a fault, and the window takes the focus no more.
+  if (event->request_code == kSetInputFocusRequest && event->error_code == BadMatch) return 0;
   char text[128] = "";
   XGetErrorText(display, event->error_code, text, sizeof text);
   KitOnDisplayLost("the X server at DISPLAY=" + g_display_name + " reported an error: " + text +
@@ -457,6 +462,7 @@ void FinishStart() {
   g_saver_suspendable = X11CanSuspendSaver(g_display);
   if (g_saver_suspendable && g_shown) X11SuspendSaver(g_display, true);
   TakeFocusUnmanaged();
+  XFlush(g_display);  // the pump reads without flushing, and a still picture is not put again
 }
 
 // Whether the server answers within kCloseAnswerNs: a property appended with nothing changes
