@@ -166,7 +166,8 @@ double X11ReadDpi(Display* display) {
 // number past it (0xFFFFFFFF, "all desktops") gives the whole screen.
 PixelSize X11WorkArea(Display* display) {
   const Window root = DefaultRootWindow(display);
-  // Both atoms in one round trip; None where no window manager ever named them.
+  // Both atoms in one round trip at most (none where the window asked for them already); None
+  // where nobody ever named them.
   const char* names[] = {"_NET_WORKAREA", "_NET_CURRENT_DESKTOP"};
   Atom atoms[std::size(names)] = {None, None};
   XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), True, atoms);

@@ -6,8 +6,11 @@
 //
 // Start-up waits for the window to be shown, within the same bound as the server's first answer:
 // a window manager that is just starting can lose the first map request, so it is asked again,
-// and one that never maps the window ends start-up with a line saying so. A steady frame reads
-// the connection once without blocking; while the window is hidden (unmapped, minimised, on
+// and one that never maps the window ends start-up with a line saying so. Before the first frame
+// the kit asks the server only what that frame needs (the atoms, the window and the presenter's
+// checks, the map); the key names, detectable auto-repeat, the screen saver and the focus are
+// asked just after it, and a key event that comes first reads the key names itself. A steady frame
+// reads the connection once without blocking; while the window is hidden (unmapped, minimised, on
 // another desktop) the pump blocks until the X server or a quit signal has something for it, so
 // no frame runs. Closing waits on the server only briefly: one that does not answer (stopped, say)
 // has its connection dropped instead, and frees the window itself once it runs again.
