@@ -12,6 +12,7 @@ import statistics
 import sys
 import time
 
+from Xlib import X
 from Xlib import display as xdisplay
 
 import harness as h
@@ -24,25 +25,59 @@ from table import fmt, print_table, ratio
 
 RSS_GOAL, STARTUP_GOAL = 1.5, 1.1  # corvantis's figure against the anchor's
 ANCHOR_NAME = {"xlib": "xlib-lattice", "wayland": "wayland-lattice"}
+POLL_S = 0.0005  # between two looks at the screen
 
 
-def startup_ms(program, lattice_shown):
-    """From exec to `lattice_shown()`; the program stopped again."""
+def startup_ms(program, lattice_seen):
+    """From exec to the time `lattice_seen()` gives (None until it sees the lattice); the program
+    stopped again."""
     started = time.monotonic()
     run = program.start()
     try:
-        while not lattice_shown():
+        while (seen := lattice_seen()) is None:
             if not run.running() or time.monotonic() - started > WINDOW_WAIT_S:
                 raise RuntimeError(f"{program.label}: no lattice (status {run.process.poll()})")
-            time.sleep(0.001)
-        return (time.monotonic() - started) * 1000
+            time.sleep(POLL_S)
+        return (seen - started) * 1000
     finally:
         program.stop()
 
 
-def x11_lattice_shown(dpy, title):
-    found = xwindows.find_window(dpy, title)
-    return found is not None and xwindows.lattice_shown(dpy, xwindows.client_area(found))
+def x11_lattice_seen(dpy, title):
+    """A look at the screen for the window's lattice, as cheap as each step allows so that it can
+    be repeated often: until the window is mapped, a look for it by its title; then one pixel of
+    the lattice (its top-left corner) read from the screen until it lights, and the time of that
+    read kept; then the whole lattice checked. Both programs put the whole frame in one XPutImage,
+    which the server carries out at once, so the corner lit is the frame shown. Reading the
+    lattice's rows at each look took a millisecond and more, which both figures took on too."""
+    root = dpy.screen().root
+    window = {}
+
+    def look():
+        if not window:
+            found = xwindows.find_window(dpy, title)
+            if found is None:
+                return None
+            area = xwindows.client_area(found)
+            try:
+                origin = area.translate_coords(root, 0, 0)
+            except Exception:  # gone again
+                return None
+            window.update(area=area, x=-origin.x, y=-origin.y)
+        try:
+            corner = root.get_image(window["x"], window["y"], 1, 1, X.ZPixmap, 0xFFFFFFFF).data
+        except Exception:  # not viewable yet
+            return None
+        seen = time.monotonic()
+        lit = int.from_bytes(corner[:3], "little") == h.WHITE
+        return seen if lit and xwindows.lattice_shown(dpy, window["area"]) else None
+
+    return look
+
+
+def at_once(shown):
+    """`shown()` as a look that gives the time it returned true."""
+    return lambda: time.monotonic() if shown() else None
 
 
 def wayland_view(session, app_id):
@@ -92,16 +127,18 @@ def main():
                                        [session.copy_in(args.wayland_lattice)]),
         }
         app_ids = {"corvantis-wayland": w.APP_ID, "wayland": ANCHOR_NAME["wayland"]}
-        shown = {
-            "corvantis-x11": lambda: x11_lattice_shown(dpy, h.TITLE),
-            "xlib": lambda: x11_lattice_shown(dpy, ANCHOR_NAME["xlib"]),
-            "corvantis-wayland": lambda: wayland_corner_lit(session, w.APP_ID),
-            "wayland": lambda: wayland_corner_lit(session, ANCHOR_NAME["wayland"]),
+        # Each start gets a look of its own (the X11 look keeps the window it found).
+        seen = {
+            "corvantis-x11": lambda: x11_lattice_seen(dpy, h.TITLE),
+            "xlib": lambda: x11_lattice_seen(dpy, ANCHOR_NAME["xlib"]),
+            "corvantis-wayland": lambda: at_once(lambda: wayland_corner_lit(session, w.APP_ID)),
+            "wayland": lambda: at_once(lambda: wayland_corner_lit(session,
+                                                                  ANCHOR_NAME["wayland"])),
         }
         ups = {label: [] for label in programs}
         for _ in range(max(args.rounds, 1) * 2 - 1):
             for label, program in programs.items():
-                ups[label].append(startup_ms(program, shown[label]))
+                ups[label].append(startup_ms(program, seen[label]()))
         waiting = functools.partial(wait_shown, dpy, session, app_ids)
         rounds = [side_by_side(list(programs.values()), 1, args.window, waiting)
                   for _ in range(args.rounds)]

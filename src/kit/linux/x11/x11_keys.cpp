@@ -25,8 +25,10 @@ constexpr int kKeycodeCount = 256;  // X key codes are 8 to 255
 constexpr int kBitsPerByte = 8;
 constexpr int kEvdevOffset = 8;  // an X key code on Linux is the evdev code plus this
 
-// The kit's code of each X key code, from the last names read.
+// The kit's code of each X key code, from the last names read; read at the window's first key
+// event or just after its first frame, whichever comes first (the first frame waits for neither).
 std::array<uint8_t, kKeycodeCount> g_codes{};
+bool g_names_read = false;
 
 int KitCodeOfKeycode(unsigned keycode) { return keycode < kKeycodeCount ? g_codes[keycode] : 0; }
 
@@ -78,12 +80,20 @@ bool ReadXkbNames(Display* display) {
 }  // namespace
 
 bool X11ReadKeyNames(Display* display) {
+  g_names_read = true;
   g_codes.fill(0);
   if (ReadXkbNames(display)) return true;
   g_codes.fill(0);
   ReadEvdevCodes();
   return false;
 }
+
+void X11ReadKeyNamesOnce(Display* display) {
+  if (g_names_read) return;
+  if (!X11ReadKeyNames(display)) KitLog("keys", "the X server names no keys: evdev's codes");
+}
+
+void X11ForgetKeyNames() { g_names_read = false; }
 
 void X11DetectAutoRepeat(Display* display) {
   Bool supported = False;
@@ -94,10 +104,13 @@ void X11HandleKeyEvent(const XEvent& event) {
   switch (event.type) {
     case KeyPress:
     case KeyRelease:
+      X11ReadKeyNamesOnce(event.xkey.display);
       KitOnKey(KitCodeOfKeycode(event.xkey.keycode), event.type == KeyPress);
       break;
     case FocusIn:
-      if (GotTheKeyboard(event.xfocus)) ReportHeldKeys(event.xfocus.display);
+      if (!GotTheKeyboard(event.xfocus)) break;
+      X11ReadKeyNamesOnce(event.xfocus.display);
+      ReportHeldKeys(event.xfocus.display);
       break;
     case FocusOut:  // the keys released elsewhere are never seen here
       if (GotTheKeyboard(event.xfocus)) KitOnFocusLost();

@@ -175,19 +175,13 @@ bool PrepareScale(X11Presenter& p, int scale) {
 }  // namespace
 
 StartError X11OpenPresenter(X11Presenter& presenter, Display* display, Window window,
-                            PixelSize picture) {
+                            const XWindowAttributes& attributes, PixelSize picture) {
   presenter = {};
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, window, &attributes) == 0) {
-    return NoPicture("the X server does not describe the window");
-  }
   XImage* image = ImageHeader(display, attributes.visual, attributes.depth, picture);
   if (image == nullptr || !SupportedBitsPerPixel(image->bits_per_pixel)) {
     DestroyImage(image);
     return NoPicture(VisualName(attributes) + " has a pixel size the kit cannot draw");
   }
-  // Errors of requests already made are SDL's; from here on they are the presenter's.
-  XSync(display, False);
   g_open_error = Success;
   XErrorHandler previous = XSetErrorHandler(CatchOpenError);
   StartError why = MakePixelMap(display, window, attributes, presenter.map);

@@ -34,12 +34,13 @@ struct X11Presenter {
   PicturePlace place;
 };
 
-// Prepares presenting a draw screen of `picture`'s size into the window: the colours from the
-// window's colormap and the window's black background, each request checked with the server
-// before it returns, and the picture placed in the window as large as it is. On failure the
-// presenter is left closed.
+// Prepares presenting a draw screen of `picture`'s size into the window, which `attributes`
+// describes as it was made (its visual, depth, colormap, screen and size: the server is not asked
+// again) and whose own requests the server has checked: the colours from the window's colormap
+// and the window's black background, each request checked with the server before it returns, and
+// the picture placed in the window as large as it is. On failure the presenter is left closed.
 StartError X11OpenPresenter(X11Presenter& presenter, Display* display, Window window,
-                            PixelSize picture);
+                            const XWindowAttributes& attributes, PixelSize picture);
 void X11ClosePresenter(X11Presenter& presenter);
 // Places the picture in a window now `window` pixels large (PlacePicture); the window is cleared
 // to black where the place changed, and the next X11PutScreen draws there.

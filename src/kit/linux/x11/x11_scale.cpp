@@ -55,9 +55,8 @@ bool ReadProperty(Display* display, Window window, Atom property, Atom wanted, i
 
 // A property's 32-bit values as unsigned 32-bit numbers (Xlib sign-extends them into longs);
 // empty where it is unset.
-std::vector<uint32_t> CardinalProperty(Display* display, Window window, const char* name) {
+std::vector<uint32_t> CardinalProperty(Display* display, Window window, Atom property) {
   std::vector<uint32_t> values;
-  const Atom property = XInternAtom(display, name, True);
   std::string bytes;
   if (property == None || !ReadProperty(display, window, property, XA_CARDINAL, 32, bytes)) {
     return values;
@@ -129,10 +128,29 @@ double X11DpiOfResources(std::string_view resources) {
   return dpi;
 }
 
-int X11WindowScale(double dpi, PixelSize picture, PixelSize room) {
+namespace {
+
+// The largest scale Xft.dpi asks for, at least 1.
+int MostScale(double dpi) {
   constexpr int kLargestScale = 16;  // no display is denser; it bounds a silly Xft.dpi
-  const int most = static_cast<int>(std::clamp(dpi / kBaseDpi, 1.0, double{kLargestScale}));
-  return FittingScale(most, picture, kScaleDenominator, room);
+  return static_cast<int>(std::clamp(dpi / kBaseDpi, 1.0, double{kLargestScale}));
+}
+
+}  // namespace
+
+int X11WindowScale(double dpi, PixelSize picture, PixelSize room) {
+  return FittingScale(MostScale(dpi), picture, kScaleDenominator, room);
+}
+
+int X11ScaleOnScreen(Display* display, double dpi, PixelSize picture) {
+  // Scale 1 is taken whatever the room: the work area is asked for only where it may be larger.
+  if (MostScale(dpi) == 1) return 1;
+  return X11WindowScale(dpi, picture, X11WorkArea(display));
+}
+
+double X11DpiAtConnection(Display* display) {
+  const char* resources = XResourceManagerString(display);
+  return resources != nullptr ? X11DpiOfResources(resources) : 0;
 }
 
 double X11ReadDpi(Display* display) {
@@ -148,8 +166,13 @@ double X11ReadDpi(Display* display) {
 // number past it (0xFFFFFFFF, "all desktops") gives the whole screen.
 PixelSize X11WorkArea(Display* display) {
   const Window root = DefaultRootWindow(display);
-  const std::vector<uint32_t> areas = CardinalProperty(display, root, "_NET_WORKAREA");
-  const std::vector<uint32_t> desktop = CardinalProperty(display, root, "_NET_CURRENT_DESKTOP");
+  // Both atoms in one round trip at most (none where the window asked for them already); None
+  // where nobody ever named them.
+  const char* names[] = {"_NET_WORKAREA", "_NET_CURRENT_DESKTOP"};
+  Atom atoms[std::size(names)] = {None, None};
+  XInternAtoms(display, const_cast<char**>(names), static_cast<int>(std::size(names)), True, atoms);
+  const std::vector<uint32_t> areas = CardinalProperty(display, root, atoms[0]);
+  const std::vector<uint32_t> desktop = CardinalProperty(display, root, atoms[1]);
   const unsigned long current = desktop.empty() ? 0 : desktop[0];
   const unsigned long desktops = areas.size() / kWorkAreaFields;
   constexpr uint32_t kLongestSide = INT32_MAX;
@@ -165,10 +188,7 @@ PixelSize X11WorkArea(Display* display) {
 }
 
 void X11WatchResources(Display* display) {
-  const Window root = DefaultRootWindow(display);
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(display, root, &attributes) == 0) return;
-  XSelectInput(display, root, attributes.your_event_mask | PropertyChangeMask);
+  XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);
 }
 
 bool X11ResourcesChanged(const XEvent& event) {

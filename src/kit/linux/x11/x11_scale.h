@@ -15,6 +15,12 @@ double X11DpiOfResources(std::string_view resources);
 // The largest whole scale up to dpi / 96 (at least 1) at which a window of the picture at that
 // scale fits `room`.
 int X11WindowScale(double dpi, PixelSize picture, PixelSize room);
+// X11WindowScale in the default screen's room (X11WorkArea), which is asked for only where the
+// dpi asks for more than scale 1.
+int X11ScaleOnScreen(Display* display, double dpi, PixelSize picture);
+// Xft.dpi as Xlib read it at connection: its copy of screen 0's RESOURCE_MANAGER, the one libXft
+// reads, so no request to the server; 0 where it is not set.
+double X11DpiAtConnection(Display* display);
 // Xft.dpi as the root window's RESOURCE_MANAGER holds it now, the whole property whatever its size
 // (Xlib's copy is read once, at connection): 0 where it is not set.
 double X11ReadDpi(Display* display);
@@ -22,8 +28,8 @@ double X11ReadDpi(Display* display);
 // desktop) where a window manager says it, else the whole screen (also for a current desktop that
 // has no work area in the array).
 PixelSize X11WorkArea(Display* display);
-// Asks for the root window's property changes on this connection, the events it already gets
-// kept.
+// Asks for the root window's property changes on this connection, which asks for no other of the
+// root's events.
 void X11WatchResources(Display* display);
 // Whether the event says the root window's RESOURCE_MANAGER changed.
 bool X11ResourcesChanged(const XEvent& event);

@@ -1,5 +1,5 @@
 // The connection to the X server, made within a bound, and what its default screen is (with the
-// desktop's Xft.dpi and work area, for the window's scale): XOpenDisplay waits for ever on a
+// desktop's Xft.dpi, for the window's scale): XOpenDisplay waits for ever on a
 // server that takes the connection and never answers (a stopped one, say).
 //
 // Needs: Xlib and one thread for the connection, left behind if the server never answers (the
@@ -52,8 +52,7 @@ StartError X11AskServer(const char* display_name, int64_t timeout_ns, X11Screen&
   const int number = DefaultScreen(display);
   screen.depth = DefaultDepth(display, number);
   screen.visual = XVisualIDFromVisual(DefaultVisual(display, number));
-  screen.dpi = X11ReadDpi(display);
-  screen.room = X11WorkArea(display);
+  screen.dpi = X11DpiAtConnection(display);
   screen.display = display;
   return {};
 }

@@ -14,7 +14,6 @@ struct X11Screen {
   int depth = 0;               // the default visual's depth
   VisualID visual = 0;         // the default visual
   double dpi = 0;              // Xft.dpi; 0 where it is not set
-  PixelSize room;              // the work area, else the screen
 };
 
 // Connects to the X server `display_name` names (null: DISPLAY is not set) and reads its default

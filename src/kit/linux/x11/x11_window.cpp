@@ -6,8 +6,11 @@
 //
 // Start-up waits for the window to be shown, within the same bound as the server's first answer:
 // a window manager that is just starting can lose the first map request, so it is asked again,
-// and one that never maps the window ends start-up with a line saying so. A steady frame reads
-// the connection once without blocking; while the window is hidden (unmapped, minimised, on
+// and one that never maps the window ends start-up with a line saying so. Before the first frame
+// the kit asks the server only what that frame needs (the atoms, the window and the presenter's
+// checks, the map); the key names, detectable auto-repeat, the screen saver and the focus are
+// asked just after it, and a key event that comes first reads the key names itself. A steady frame
+// reads the connection once without blocking; while the window is hidden (unmapped, minimised, on
 // another desktop) the pump blocks until the X server or a quit signal has something for it, so
 // no frame runs. Closing waits on the server only briefly: one that does not answer (stopped, say)
 // has its connection dropped instead, and frees the window itself once it runs again.
@@ -52,6 +55,8 @@ constexpr int64_t kMapAgainNs = kNsPerSecond;
 // How long closing waits for the server to answer before dropping the connection: within the
 // 100 ms a session gives a program it asks to end.
 constexpr int64_t kCloseAnswerNs = 50 * kNsPerMs;
+// The core protocol's SetInputFocus request (X_SetInputFocus), as X errors name it.
+constexpr unsigned char kSetInputFocusRequest = 42;
 
 Display* g_display = nullptr;
 Window g_window = 0;
@@ -62,11 +67,12 @@ PixelSize g_picture;         // the draw screen's size
 int g_scale = 1;             // the window's size is the picture's times this
 PixelSize g_window_size;     // as the last ConfigureNotify gave it
 bool g_mapped = false;
-bool g_state_hidden = false;  // _NET_WM_STATE_HIDDEN: minimised by the window manager
-bool g_shown = false;         // mapped and not hidden, as last reported
-bool g_saver_suspendable = false;
-bool g_close_requested = false;  // by the window manager, while opening or since
-bool g_events_may_hide = true;   // Xlib may have read events where a look at the socket misses them
+bool g_state_hidden = false;       // _NET_WM_STATE_HIDDEN: minimised by the window manager
+bool g_shown = false;              // mapped and not hidden, as last reported
+bool g_saver_suspendable = false;  // known once the first frame is in the window
+bool g_first_frame_put = false;    // and what the first frame does not wait for asked
+bool g_close_requested = false;    // by the window manager, while opening or since
+bool g_events_may_hide = true;  // Xlib may have read events where a look at the socket misses them
 // A connection dropped because the server did not answer at closing: kept, so its memory stays
 // reachable, and never touched again.
 Display* g_abandoned = nullptr;
@@ -93,6 +99,9 @@ int OnConnectionLost(Display* /*display*/) {
 }
 
 int OnXError(Display* display, XErrorEvent* event) {
+  // The focus asked for just after the first frame finds the window hidden again (unmapped by a
+  // user or a test in between): it is not a fault, and the window takes the focus no more.
+  if (event->request_code == kSetInputFocusRequest && event->error_code == BadMatch) return 0;
   char text[128] = "";
   XGetErrorText(display, event->error_code, text, sizeof text);
   KitOnDisplayLost("the X server at DISPLAY=" + g_display_name + " reported an error: " + text +
@@ -161,6 +170,19 @@ StartError CreateWindow(const XVisualInfo& visual, const X11Placement& placement
                                        std::to_string(visual.visualid) + ": " + text);
 }
 
+// The window as CreateWindow made it, for the presenter, which would otherwise ask the server.
+XWindowAttributes MadeAttributes(const XVisualInfo& visual, PixelSize size) {
+  XWindowAttributes made{};
+  made.visual = visual.visual;
+  made.depth = visual.depth;
+  made.screen = ScreenOfDisplay(g_display, DefaultScreen(g_display));
+  made.colormap = g_colormap != None ? g_colormap : DefaultColormapOfScreen(made.screen);
+  made.width = size.width;
+  made.height = size.height;
+  made.root = DefaultRootWindow(g_display);
+  return made;
+}
+
 // Every atom the window's pieces name, asked for in one round trip: Xlib keeps them, so that each
 // piece's XInternAtom is answered without asking the server again.
 void FetchAtoms() {
@@ -180,6 +202,8 @@ void FetchAtoms() {
                          "_NET_WM_STATE_FULLSCREEN",
                          "_NET_WM_BYPASS_COMPOSITOR",
                          "_NET_STARTUP_ID",
+                         "_NET_WORKAREA",
+                         "_NET_CURRENT_DESKTOP",
                          "WM_S0"};
   Atom atoms[std::size(names)];
   XInternAtoms(g_display, const_cast<char**>(names), static_cast<int>(std::size(names)), False,
@@ -206,19 +230,19 @@ StartError OpenAll(const KitSettings& settings, const X11Request& request) {
   g_start_error = Success;
   XSetErrorHandler(CatchStartError);
   g_picture = {settings.width, settings.height};
-  g_scale = X11WindowScale(screen.dpi, g_picture, screen.room);
+  X11ForgetKeyNames();
+  FetchAtoms();
+  g_scale = X11ScaleOnScreen(g_display, screen.dpi, g_picture);
   const X11Placement placement = PlacementAt(g_scale, !settings.windowed);
   const XVisualInfo visual = ChooseVisual(g_display, request.visual_id);
   if (StartError why = CreateWindow(visual, placement); !why.empty()) return why;
   g_window_size = placement.size;
-  if (StartError why = X11OpenPresenter(g_x11, g_display, g_window, g_picture); !why.empty()) {
+  if (StartError why = X11OpenPresenter(g_x11, g_display, g_window,
+                                        MadeAttributes(visual, placement.size), g_picture);
+      !why.empty()) {
     return why;
   }
-  if (!X11ReadKeyNames(g_display)) KitLog("keys", "the X server names no keys: evdev's codes");
-  X11DetectAutoRepeat(g_display);
   X11WatchResources(g_display);
-  g_saver_suspendable = X11CanSuspendSaver(g_display);
-  FetchAtoms();
   DescribeWindow(settings, placement, request.startup_id);
   return {};
 }
@@ -240,6 +264,7 @@ void CloseAll(bool answers) {
   g_colormap = None;
   g_scale = 1;
   g_mapped = g_state_hidden = g_shown = g_close_requested = false;
+  g_saver_suspendable = g_first_frame_put = false;
   g_events_may_hide = true;
   g_quit_came = 0;
   g_cut_for_quit = 0;
@@ -248,7 +273,7 @@ void CloseAll(bool answers) {
 // Xft.dpi changed: the window takes its new scale's size, centred again on the screen as it
 // opened, and shows the picture at it.
 void FollowDpi() {
-  const int scale = X11WindowScale(X11ReadDpi(g_display), g_picture, X11WorkArea(g_display));
+  const int scale = X11ScaleOnScreen(g_display, X11ReadDpi(g_display), g_picture);
   if (scale == g_scale) return;
   g_scale = scale;
   KitLog("scaled by", ("the new Xft.dpi's whole scale, " + std::to_string(scale)).c_str());
@@ -419,12 +444,28 @@ StartError ShowWindow() {
     WaitForServer(-1, MsUntil(std::min(deadline, next_ask)));
     HandlePendingEvents();
   }
-  // Without a window manager nobody gives the window the keyboard, and nothing tells it of the
-  // keys already held: it takes the focus itself, and its FocusIn reads them.
+  return {};
+}
+
+// Without a window manager nobody gives the window the keyboard, and nothing tells it of the keys
+// already held: it takes the focus itself, and its FocusIn reads them.
+void TakeFocusUnmanaged() {
   if (g_mapped && !ScreenManaged()) {
     XSetInputFocus(g_display, g_window, RevertToPointerRoot, CurrentTime);
   }
-  return {};
+}
+
+// What the first frame does not wait for, asked just after it is in the window: the key names
+// (unless a key event read them already), the presses alone of a held key, the screen saver kept
+// off, and the keyboard taken where no window manager gives it.
+void FinishStart() {
+  g_first_frame_put = true;
+  X11ReadKeyNamesOnce(g_display);
+  X11DetectAutoRepeat(g_display);
+  g_saver_suspendable = X11CanSuspendSaver(g_display);
+  if (g_saver_suspendable && g_shown) X11SuspendSaver(g_display, true);
+  TakeFocusUnmanaged();
+  XFlush(g_display);  // the pump reads without flushing, and a still picture is not put again
 }
 
 // Whether the server answers within kCloseAnswerNs: a property appended with nothing changes
@@ -499,6 +540,7 @@ void X11PumpEvents(int wake_fd) {
 void X11Present(const DrawScreen& screen) {
   if (!EnterServerCalls()) return;
   X11PutScreen(g_x11, screen);
+  if (!g_first_frame_put) FinishStart();
   g_events_may_hide = true;
   LeaveServerCalls();
 }
