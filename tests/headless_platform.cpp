@@ -67,6 +67,20 @@ void PlatformPresent(const DrawScreen& screen) {
   p.presented_width = screen.width;
 }
 
+LentScreen PlatformLendScreen(const uint32_t* shown) {
+  HeadlessPlatform& p = Headless();
+  p.lend_shown = shown;
+  if (!p.lends || p.lent.empty()) return {};
+  return {p.lent.data(), p.lent_bits};
+}
+
+void PlatformPresentLent() {
+  HeadlessPlatform& p = Headless();
+  ++p.presents;
+  ++p.lent_presents;
+  p.presented = p.lent;
+}
+
 int64_t PlatformNowNs() { return Headless().now_ns; }
 
 void PlatformSleepUntilNs(int64_t deadline_ns) {
