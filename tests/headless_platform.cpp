@@ -76,6 +76,13 @@ LentScreen PlatformLendScreen(const uint32_t* shown) {
 
 void PlatformPresentLent() {
   HeadlessPlatform& p = Headless();
+  if (p.lent_ends_at_present) {
+    p.lent_ends_at_present = false;
+    p.lends = false;
+    KitOnLentScreenEnding();
+    if (const DrawScreen* shown = KitShownScreen()) PlatformPresent(*shown);
+    return;
+  }
   ++p.presents;
   ++p.lent_presents;
   p.presented = p.lent;

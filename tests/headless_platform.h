@@ -32,6 +32,9 @@ struct HeadlessPlatform {
   bool lends = false;
   const uint32_t* lend_shown = nullptr;
   int lent_presents = 0;  // presents of the lent memory, counted in `presents` as well
+  // Set: the next present of the lent memory takes it away first, as a window given a new scale
+  // does, and presents what the core then shows.
+  bool lent_ends_at_present = false;
   int64_t now_ns = 1000000000;
   // Every call of the sleep, and the deadlines of those that had time to wait for.
   int turns = 0;

@@ -405,6 +405,20 @@ TEST_F(KitCoreLent, TheShownFrameGoesWithTheCoreBetweenItsOwnScreenAndLentMemory
   EXPECT_EQ(Presented(50, 10), kWhite);
 }
 
+TEST_F(KitCoreLent, LentMemoryTakenAwayAsTheFrameIsPresentedStillShowsIt) {
+  ASSERT_EQ(StartKit(), 0);
+  for (int flip = 0; flip < 2; ++flip) {  // the first flip, and a later one
+    Headless().lends = true;
+    Headless().lent_ends_at_present = true;
+    DrawFrame(flip);
+    EXPECT_EQ(Headless().presents, flip + 1) << "flip " << flip;
+    EXPECT_EQ(Headless().lent_presents, 0);
+    EXPECT_EQ(Presented(50, 10), kWhite) << "flip " << flip;
+    EXPECT_EQ(Presented(flip, 10), kWhite) << "flip " << flip;
+    EXPECT_EQ(Presented(0, 0), 0u) << "flip " << flip;
+  }
+}
+
 TEST_F(KitCoreLent, AFrameTooLongToRecordStartsFromTheLentFrame) {
   ASSERT_EQ(StartKit(), 0);
   DrawFrame(0);

@@ -343,11 +343,13 @@ int FlipScreen() {
   StartNewFrame(s);
   WaitForNextFrame(s.pacer, s.settings.refresh_rate);
   NoteFlip();
+  // Before the present: a window whose lent memory goes as it presents shows the frame from the
+  // core's screen (KitShownScreen) at once.
+  s.flipped = true;
   if (changed || s.repaint_needed) {
     Present(s);
     s.repaint_needed = false;
   }
-  s.flipped = true;
   return 0;
 }
 
