@@ -30,14 +30,18 @@ size_t PixelCount(const WlBuffers& b) {
   return static_cast<size_t>(b.width) * static_cast<size_t>(b.height);
 }
 
-void Attach(WlBuffers& b, int i) {
-  wl_surface_attach(b.surface, b.buffers[i], 0, 0);
+void DamageAndCommit(const WlBuffers& b) {
   if (wl_surface_get_version(b.surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
     wl_surface_damage_buffer(b.surface, 0, 0, b.width, b.height);
   } else {
     wl_surface_damage(b.surface, 0, 0, b.width, b.height);
   }
   wl_surface_commit(b.surface);
+}
+
+void Attach(WlBuffers& b, int i) {
+  wl_surface_attach(b.surface, b.buffers[i], 0, 0);
+  DamageAndCommit(b);
   b.held[i] = true;
 }
 
@@ -174,7 +178,14 @@ LentScreen WlLendBuffer(WlBuffers& b, const uint32_t* shown, int picture_width,
 void WlShowLentBuffer(WlBuffers& b) {
   if (b.lent < 0) return;
   b.waiting = false;  // what a waiting frame would show is older than this one
-  Attach(b, b.lent);
+  // Held, it is still the surface's buffer (the last attached) and is shown again as it is.
+  // Attached again, the release still to come for the earlier attach would free it while the
+  // compositor reads it for this one.
+  if (b.held[b.lent]) {
+    DamageAndCommit(b);
+  } else {
+    Attach(b, b.lent);
+  }
 }
 
 void WlShowFrame(WlBuffers& b, const DrawScreen& screen) {

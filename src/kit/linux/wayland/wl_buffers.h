@@ -45,7 +45,8 @@ void WlShowBlackFrame(WlBuffers& buffers);
 // size, or both are held.
 LentScreen WlLendBuffer(WlBuffers& buffers, const uint32_t* shown, int picture_width,
                         int picture_height);
-// Commits the buffer last lent, as the core drew it. The caller flushes.
+// Commits the buffer last lent, as the core drew it, or again as the compositor holds it. The
+// caller flushes.
 void WlShowLentBuffer(WlBuffers& buffers);
 // Puts the screen in a free buffer where PlacePicture places it, each of its pixels a block of
 // the largest whole scale that fits, centred (the buffer stays black around it), and commits it.
