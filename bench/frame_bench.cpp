@@ -117,6 +117,8 @@ StartError PlatformOpenWindow(const KitSettings& /*settings*/) { return {}; }
 void PlatformCloseWindow() {}
 void PlatformPumpEvents() {}
 void PlatformPresent(const DrawScreen& /*screen*/) {}
+LentScreen PlatformLendScreen(const uint32_t* /*shown*/) { return {}; }
+void PlatformPresentLent() {}
 int64_t PlatformNowNs() { return 0; }
 void PlatformSleepUntilNs(int64_t /*deadline_ns*/) {}
 

@@ -67,6 +67,27 @@ void PlatformPresent(const DrawScreen& screen) {
   p.presented_width = screen.width;
 }
 
+LentScreen PlatformLendScreen(const uint32_t* shown) {
+  HeadlessPlatform& p = Headless();
+  p.lend_shown = shown;
+  if (!p.lends || p.lent.empty()) return {};
+  return {p.lent.data(), p.lent_bits};
+}
+
+void PlatformPresentLent() {
+  HeadlessPlatform& p = Headless();
+  if (p.lent_ends_at_present) {
+    p.lent_ends_at_present = false;
+    p.lends = false;
+    KitOnLentScreenEnding();
+    if (const DrawScreen* shown = KitShownScreen()) PlatformPresent(*shown);
+    return;
+  }
+  ++p.presents;
+  ++p.lent_presents;
+  p.presented = p.lent;
+}
+
 int64_t PlatformNowNs() { return Headless().now_ns; }
 
 void PlatformSleepUntilNs(int64_t deadline_ns) {

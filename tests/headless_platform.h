@@ -25,6 +25,16 @@ struct HeadlessPlatform {
   int presents = 0;
   std::vector<uint32_t> presented;  // the screen as last presented
   int presented_width = 0;
+  // Sized by a test to the draw screen's pixels: memory lent for the core to draw in, with these
+  // bits to set, while `lends` holds. What the core said it showed at the last lend.
+  std::vector<uint32_t> lent;
+  uint32_t lent_bits = 0;
+  bool lends = false;
+  const uint32_t* lend_shown = nullptr;
+  int lent_presents = 0;  // presents of the lent memory, counted in `presents` as well
+  // Set: the next present of the lent memory takes it away first, as a window given a new scale
+  // does, and presents what the core then shows.
+  bool lent_ends_at_present = false;
   int64_t now_ns = 1000000000;
   // Every call of the sleep, and the deadlines of those that had time to wait for.
   int turns = 0;

@@ -329,3 +329,111 @@ TEST_F(KitCore, AfterAHitchTheNextFlipComesAWholePeriodLater) {
 }
 
 }  // namespace
+
+// A window whose buffer is the draw screen itself lends it: the core draws the frame there, with
+// the bits the window needs set, and the program's colours are untouched.
+class KitCoreLent : public KitCore {
+ protected:
+  static constexpr uint32_t kSetBits = 0xFF000000u;
+  void SetUp() override {
+    KitCore::SetUp();
+    Lend(true);
+  }
+  static void Lend(bool on) {
+    HeadlessPlatform& p = Headless();
+    p.lends = on;
+    p.lent_bits = kSetBits;
+    if (on && p.lent.empty()) p.lent.assign(size_t{kWidth} * kHeight, 0xDEADBEEF);
+  }
+  static uint32_t Lent(int x, int y) { return Headless().lent[y * kWidth + x]; }
+  static void Dot(int x, int y) { DrawLine(x, y, x, y, static_cast<int32_t>(kWhite), 1); }
+};
+
+TEST_F(KitCoreLent, AChangedFrameIsDrawnInTheLentMemoryAndShownFromIt) {
+  ASSERT_EQ(StartKit(), 0);
+  EXPECT_EQ(ComposeColor(255, 255, 255), static_cast<int32_t>(kWhite));
+  DrawFrame(0);  // a line along y = 10
+  EXPECT_EQ(Headless().lent_presents, 1);
+  EXPECT_EQ(Headless().presents, 1);
+  EXPECT_EQ(Headless().lend_shown, nullptr);  // nothing shown from it yet: the core filled it
+  EXPECT_EQ(Lent(0, 0), kSetBits) << "the background was not drawn with the window's bits";
+  EXPECT_EQ(Lent(50, 10), kWhite | kSetBits);
+  EXPECT_EQ(KitShownScreen(), nullptr);  // the window has the frame
+  DrawFrame(0);
+  EXPECT_EQ(Headless().presents, 1);  // a steady frame still presents nothing
+  Headless().pending.push_back({HeadlessEvent::kRepaintNeeded});
+  PumpMessages();
+  EXPECT_EQ(Headless().lent_presents, 2);
+  // A frame without a clear draws over the one shown, in place.
+  Dot(3, 3);
+  FlipScreen();
+  EXPECT_EQ(Headless().lend_shown, Headless().lent.data());
+  EXPECT_EQ(Lent(3, 3), kWhite | kSetBits);
+  EXPECT_EQ(Lent(50, 10), kWhite | kSetBits);
+  EXPECT_EQ(Headless().lent_presents, 3);
+}
+
+TEST_F(KitCoreLent, TheShownFrameGoesWithTheCoreBetweenItsOwnScreenAndLentMemory) {
+  Lend(false);
+  ASSERT_EQ(StartKit(), 0);
+  DrawFrame(0);
+  EXPECT_EQ(Headless().lent_presents, 0);
+  EXPECT_EQ(Presented(50, 10), kWhite);
+  // Lent from the next changed frame on: the lent memory starts as the frame shown.
+  Lend(true);
+  Dot(3, 3);
+  FlipScreen();
+  EXPECT_EQ(Headless().lent_presents, 1);
+  EXPECT_EQ(Lent(50, 10), kWhite | kSetBits);
+  EXPECT_EQ(Lent(3, 3), kWhite | kSetBits);
+  EXPECT_EQ(Lent(0, 0), kSetBits);
+  // The window takes the memory away (a new scale): the core keeps the frame, without the bits.
+  KitOnLentScreenEnding();
+  Lend(false);
+  ASSERT_NE(KitShownScreen(), nullptr);
+  EXPECT_EQ(KitShownScreen()->pixels[10 * kWidth + 50], kWhite);
+  EXPECT_EQ(KitShownScreen()->pixels[3 * kWidth + 3], kWhite);
+  EXPECT_EQ(KitShownScreen()->pixels[0], 0u);
+  Headless().pending.push_back({HeadlessEvent::kRepaintNeeded});
+  PumpMessages();
+  EXPECT_EQ(Headless().lent_presents, 1);
+  EXPECT_EQ(Presented(3, 3), kWhite);
+  Dot(4, 4);
+  FlipScreen();
+  EXPECT_EQ(Presented(3, 3), kWhite);
+  EXPECT_EQ(Presented(4, 4), kWhite);
+  EXPECT_EQ(Presented(50, 10), kWhite);
+}
+
+TEST_F(KitCoreLent, LentMemoryTakenAwayAsTheFrameIsPresentedStillShowsIt) {
+  ASSERT_EQ(StartKit(), 0);
+  for (int flip = 0; flip < 2; ++flip) {  // the first flip, and a later one
+    Headless().lends = true;
+    Headless().lent_ends_at_present = true;
+    DrawFrame(flip);
+    EXPECT_EQ(Headless().presents, flip + 1) << "flip " << flip;
+    EXPECT_EQ(Headless().lent_presents, 0);
+    EXPECT_EQ(Presented(50, 10), kWhite) << "flip " << flip;
+    EXPECT_EQ(Presented(flip, 10), kWhite) << "flip " << flip;
+    EXPECT_EQ(Presented(0, 0), 0u) << "flip " << flip;
+  }
+}
+
+TEST_F(KitCoreLent, AFrameTooLongToRecordStartsFromTheLentFrame) {
+  ASSERT_EQ(StartKit(), 0);
+  DrawFrame(0);
+  for (int i = 0; i < 5000; ++i) DrawLine(i % 800, i / 800, i % 800, i / 800, i + 1, 1);
+  FlipScreen();
+  EXPECT_EQ(Headless().lent_presents, 1);  // drawn on the core's own screen, presented from it
+  EXPECT_EQ(Headless().presents, 2);
+  EXPECT_EQ(Presented(199, 6), 5000u);
+  EXPECT_EQ(Presented(50, 10), kWhite) << "the long frame did not start from the lent one";
+  ASSERT_NE(KitShownScreen(), nullptr);
+  // The next recorded frame is lent again, filled from the core's screen.
+  Dot(3, 3);
+  FlipScreen();
+  EXPECT_EQ(Headless().lent_presents, 2);
+  EXPECT_EQ(Headless().lend_shown, nullptr);
+  EXPECT_EQ(Lent(199, 6), 5000u | kSetBits);
+  EXPECT_EQ(Lent(3, 3), kWhite | kSetBits);
+}

@@ -66,8 +66,13 @@ struct KitState {
   // holds: a repaint then would put 1.8 MiB through the window system to show the same.
   bool flipped = false;
   // What the window shows: the last flipped frame. Exposures repaint it, so it never holds a
-  // frame still being drawn.
+  // frame still being drawn. Its pixels are made when first needed, and given back while the
+  // frame lies in memory the window lent (`lent`).
   DrawScreen screen;
+  // Where the window shows the draw screen as it is, the shown frame lies in memory it lent
+  // (PlatformLendScreen), with its set bits in every pixel; null: the frame is in `screen`.
+  uint32_t* lent = nullptr;
+  uint32_t lent_bits = 0;
   // Where a frame too long to record is drawn as it comes, starting from a copy of the shown
   // screen; the two trade places at its flip. Allocated by the first such frame.
   DrawScreen back;
@@ -88,11 +93,68 @@ KitState& State() {
 FrameRecord& Current(KitState& s) { return s.frames[1 - s.shown_slot]; }
 const FrameRecord& Shown(const KitState& s) { return s.frames[s.shown_slot]; }
 
-void ApplyOp(DrawScreen& screen, const DrawOp& op) {
+void ApplyOp(const ScreenPixels& screen, const DrawOp& op, uint32_t set_bits) {
   if (op.is_clear) {
-    FillDrawScreen(screen, op.color);
+    FillDrawScreen(screen, op.color | set_bits);
   } else {
-    RasterLine(screen, op.x1, op.y1, op.x2, op.y2, op.color, op.thickness);
+    RasterLine(screen, op.x1, op.y1, op.x2, op.y2, op.color | set_bits, op.thickness);
+  }
+}
+
+size_t PixelCount(const DrawScreen& screen) {
+  return static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height);
+}
+
+// The shown frame's pixels as the core keeps them, wherever the frame lies: the background
+// before the first flip.
+void CopyShownFrame(const KitState& s, std::vector<uint32_t>& to) {
+  const size_t count = PixelCount(s.screen);
+  if (s.lent != nullptr) {
+    const uint32_t kept = ~s.lent_bits;
+    to.resize(count);
+    std::transform(s.lent, s.lent + count, to.begin(), [kept](uint32_t p) { return p & kept; });
+  } else if (s.screen.pixels.size() == count) {
+    to = s.screen.pixels;
+  } else {
+    to.assign(count, kBackgroundColor);
+  }
+}
+
+// The core's own screen, holding the shown frame.
+DrawScreen& OwnScreen(KitState& s) {
+  if (s.lent != nullptr || s.screen.pixels.size() != PixelCount(s.screen)) {
+    CopyShownFrame(s, s.screen.pixels);
+    s.lent = nullptr;
+  }
+  return s.screen;
+}
+
+// Where a changed frame is drawn: memory the window lent, holding the shown frame, else the
+// core's own screen. Memory lent afresh is filled from the own screen, whose pixels then go.
+ScreenPixels DrawTarget(KitState& s) {
+  const LentScreen lent = PlatformLendScreen(s.lent);
+  if (lent.pixels == nullptr) return PixelsOf(OwnScreen(s));
+  if (s.lent == nullptr) {
+    const size_t count = PixelCount(s.screen);
+    const uint32_t bits = lent.set_bits;
+    if (s.screen.pixels.size() == count) {
+      std::transform(s.screen.pixels.begin(), s.screen.pixels.end(), lent.pixels,
+                     [bits](uint32_t p) { return p | bits; });
+    } else {
+      std::fill(lent.pixels, lent.pixels + count, kBackgroundColor | bits);
+    }
+    std::vector<uint32_t>().swap(s.screen.pixels);
+  }
+  s.lent = lent.pixels;
+  s.lent_bits = lent.set_bits;
+  return {s.screen.width, s.screen.height, lent.pixels};
+}
+
+void Present(const KitState& s) {
+  if (s.lent != nullptr) {
+    PlatformPresentLent();
+  } else {
+    PlatformPresent(s.screen);
   }
 }
 
@@ -102,11 +164,11 @@ void ApplyOp(DrawScreen& screen, const DrawOp& op) {
   if (!frame.overflowed) {
     s.back.width = s.screen.width;
     s.back.height = s.screen.height;
-    s.back.pixels = s.screen.pixels;  // reuses the back screen's memory once it has some
-    for (int i = 0; i < frame.count; ++i) ApplyOp(s.back, frame.ops[i]);
+    CopyShownFrame(s, s.back.pixels);  // reuses the back screen's memory once it has some
+    for (int i = 0; i < frame.count; ++i) ApplyOp(PixelsOf(s.back), frame.ops[i], 0);
     frame.overflowed = true;
   }
-  ApplyOp(s.back, op);
+  ApplyOp(PixelsOf(s.back), op, 0);
 }
 
 void RecordOp(KitState& s, const DrawOp& op) {
@@ -213,7 +275,8 @@ int StartKit() {
     std::fprintf(stderr, "%s\n", why.c_str());
     return -1;
   }
-  ResizeDrawScreen(s.screen, s.settings.width, s.settings.height);
+  s.screen = DrawScreen{s.settings.width, s.settings.height, {}};
+  s.lent = nullptr;
   s.running = true;
   s.shown_valid = false;
   StartNewFrame(s);
@@ -226,7 +289,7 @@ int PumpMessages() {
   if (!s.running) return -1;
   PlatformPumpEvents();
   if (s.repaint_needed && s.flipped) {
-    PlatformPresent(s.screen);
+    Present(s);
     s.repaint_needed = false;
   }
   return s.quit_requested ? -1 : 0;
@@ -268,8 +331,11 @@ int FlipScreen() {
     const FrameRecord& frame = Current(s);
     if (frame.overflowed) {
       std::swap(s.screen, s.back);
+      s.lent = nullptr;
     } else {
-      for (int i = 0; i < frame.count; ++i) ApplyOp(s.screen, frame.ops[i]);
+      const ScreenPixels target = DrawTarget(s);
+      const uint32_t bits = s.lent != nullptr ? s.lent_bits : 0;
+      for (int i = 0; i < frame.count; ++i) ApplyOp(target, frame.ops[i], bits);
     }
     s.shown_slot = 1 - s.shown_slot;
     s.shown_valid = !Shown(s).overflowed;
@@ -277,11 +343,13 @@ int FlipScreen() {
   StartNewFrame(s);
   WaitForNextFrame(s.pacer, s.settings.refresh_rate);
   NoteFlip();
+  // Before the present: a window whose lent memory goes as it presents shows the frame from the
+  // core's screen (KitShownScreen) at once.
+  s.flipped = true;
   if (changed || s.repaint_needed) {
-    PlatformPresent(s.screen);
+    Present(s);
     s.repaint_needed = false;
   }
-  s.flipped = true;
   return 0;
 }
 
@@ -292,6 +360,7 @@ int EndKit() {
   ReportFrameStats(s.settings.refresh_rate);
   s.screen = DrawScreen{};
   s.back = DrawScreen{};
+  s.lent = nullptr;
   s.running = false;
   return 0;
 }
@@ -321,7 +390,12 @@ void KitOnQuitCut() { std::_Exit(0); }
 
 const DrawScreen* KitShownScreen() {
   const KitState& s = State();
-  return s.running && s.flipped ? &s.screen : nullptr;
+  return s.running && s.flipped && s.lent == nullptr ? &s.screen : nullptr;
+}
+
+void KitOnLentScreenEnding() {
+  KitState& s = State();
+  if (s.lent != nullptr) OwnScreen(s);
 }
 
 void KitLog(const char* what, const char* detail) {

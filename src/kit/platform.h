@@ -47,6 +47,19 @@ void PlatformCloseWindow();
 void PlatformPumpEvents();
 // Puts the draw screen in the window.
 void PlatformPresent(const DrawScreen& screen);
+// Memory the window shows as it is, with no copy, lent for the core to draw a changed frame in.
+struct LentScreen {
+  uint32_t* pixels = nullptr;  // the draw screen's size, rows top to bottom; null: none lent
+  uint32_t set_bits = 0;       // or'ed into every colour drawn there: bits the window needs set
+};
+// Asked at a changed flip, before the frame is drawn: memory the display server is not reading,
+// where the window's buffer is exactly the draw screen. `shown` is the frame shown now where it
+// lies in memory lent before (the memory returned then holds it), else null (the core fills the
+// memory). None where the window shows a copy (a scaled picture, every buffer held): the core
+// then draws on its own screen and presents that.
+LentScreen PlatformLendScreen(const uint32_t* shown);
+// Shows the frame the core drew in the memory last lent: a changed frame, or a repaint.
+void PlatformPresentLent();
 // A monotonic clock in nanoseconds.
 int64_t PlatformNowNs();
 // Sleeps until a time on PlatformNowNs's clock (Windows: while minimised, until a message). The
@@ -74,8 +87,12 @@ void KitOnRepaintNeeded();
 // (a stopped one), and the platform cut the connection to get out: the process ends at once with
 // status 0, as the quit would have ended it; the server frees the window once it runs again.
 [[noreturn]] void KitOnQuitCut();
-// The picture the window should show: the last flipped frame, or null before the first flip.
+// The picture the window should show: the last flipped frame, or null before the first flip and
+// while the frame shown lies in lent memory (the window has it).
 const DrawScreen* KitShownScreen();
+// The lent memory that holds the frame shown is about to be freed: the core copies the frame to
+// its own screen, and presents from there until memory is lent again.
+void KitOnLentScreenEnding();
 // Printed only while the log switch is on.
 void KitLog(const char* what, const char* detail);
 // KitLog for a library's printf-style message, cut at its first line break.

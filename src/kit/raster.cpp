@@ -32,16 +32,17 @@ int64_t MinorOffset(uint64_t step, uint64_t major, uint64_t minor) {
   return static_cast<int64_t>(whole * minor + q + (2 * r + major) / (2 * major));
 }
 
-void FillRow(DrawScreen& screen, int64_t y, int64_t x_from, int64_t x_to, uint32_t color) {
+void FillRow(const ScreenPixels& screen, int64_t y, int64_t x_from, int64_t x_to, uint32_t color) {
   if (y < 0 || y >= screen.height) return;
   x_from = std::max<int64_t>(x_from, 0);
   x_to = std::min<int64_t>(x_to, screen.width - 1);
   if (x_from > x_to) return;
-  uint32_t* row = screen.pixels.data() + y * screen.width;
+  uint32_t* row = screen.pixels + y * screen.width;
   std::fill(row + x_from, row + x_to + 1, color);
 }
 
-void FillColumn(DrawScreen& screen, int64_t x, int64_t y_from, int64_t y_to, uint32_t color) {
+void FillColumn(const ScreenPixels& screen, int64_t x, int64_t y_from, int64_t y_to,
+                uint32_t color) {
   if (x < 0 || x >= screen.width) return;
   y_from = std::max<int64_t>(y_from, 0);
   y_to = std::min<int64_t>(y_to, screen.height - 1);
@@ -53,7 +54,7 @@ void FillColumn(DrawScreen& screen, int64_t x, int64_t y_from, int64_t y_to, uin
 
 // Walks the major axis only across the part that can be on screen, so a line far off screen
 // costs no more than one across it.
-void RasterSloped(DrawScreen& screen, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
+void RasterSloped(const ScreenPixels& screen, int64_t x1, int64_t y1, int64_t x2, int64_t y2,
                   uint32_t color, Widening widen) {
   const int64_t dx = x2 - x1;
   const int64_t dy = y2 - y1;
@@ -92,11 +93,24 @@ void ResizeDrawScreen(DrawScreen& screen, int width, int height) {
   screen.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
 }
 
-void FillDrawScreen(DrawScreen& screen, uint32_t color) {
-  std::fill(screen.pixels.begin(), screen.pixels.end(), color);
+ScreenPixels PixelsOf(DrawScreen& screen) {
+  return {screen.width, screen.height, screen.pixels.data()};
 }
 
+void FillDrawScreen(const ScreenPixels& screen, uint32_t color) {
+  std::fill(screen.pixels,
+            screen.pixels + static_cast<size_t>(screen.width) * static_cast<size_t>(screen.height),
+            color);
+}
+
+void FillDrawScreen(DrawScreen& screen, uint32_t color) { FillDrawScreen(PixelsOf(screen), color); }
+
 void RasterLine(DrawScreen& screen, int x1, int y1, int x2, int y2, uint32_t color, int thickness) {
+  RasterLine(PixelsOf(screen), x1, y1, x2, y2, color, thickness);
+}
+
+void RasterLine(const ScreenPixels& screen, int x1, int y1, int x2, int y2, uint32_t color,
+                int thickness) {
   const Widening widen = WideningFor(thickness);
   if (y1 == y2) {
     // The common case, horizontal: whole rows.

@@ -221,6 +221,15 @@ void PlatformPresent(const DrawScreen& screen) {
   if (g_system == WindowSystem::kX11) X11Present(screen);
 }
 
+// The X11 window always shows a copy.
+LentScreen PlatformLendScreen(const uint32_t* shown) {
+  return g_system == WindowSystem::kWayland ? WlLendScreen(shown) : LentScreen{};
+}
+
+void PlatformPresentLent() {
+  if (g_system == WindowSystem::kWayland) WlPresentLent();
+}
+
 int64_t PlatformNowNs() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);

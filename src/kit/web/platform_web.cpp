@@ -126,6 +126,10 @@ void PlatformPresent(const DrawScreen& screen) {
   WebPutPixels(g_window.bytes.data(), screen.width, screen.height);
 }
 
+// The canvas takes RGBA bytes: always a copy.
+LentScreen PlatformLendScreen(const uint32_t* /*shown*/) { return {}; }
+void PlatformPresentLent() {}
+
 int64_t PlatformNowNs() { return static_cast<int64_t>(emscripten_get_now() * kNsPerMs); }
 
 void PlatformSleepUntilNs(int64_t deadline_ns) {

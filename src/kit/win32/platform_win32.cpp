@@ -20,6 +20,10 @@ void PlatformPumpEvents() { Win32PumpEvents(); }
 
 void PlatformPresent(const DrawScreen& screen) { Win32Present(screen); }
 
+// The window's bitmap is always a copy of the draw screen.
+LentScreen PlatformLendScreen(const uint32_t* /*shown*/) { return {}; }
+void PlatformPresentLent() {}
+
 // Windows' performance counter, which changes of the system time do not move.
 int64_t PlatformNowNs() {
   LARGE_INTEGER frequency;

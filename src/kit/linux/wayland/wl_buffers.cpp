@@ -1,6 +1,7 @@
 // The Wayland window's frames: two wl_shm buffers in one memfd mapping, a frame copied into
 // whichever the compositor has released, and a frame that found both held shown on the next
-// release.
+// release. Where a buffer is exactly the picture, the core draws in it instead and nothing is
+// copied; the second buffer's memory is touched only once a frame finds the first held.
 //
 // Needs: wl_shm's XRGB8888, which every compositor must take. Cannot: scale by other than whole
 // numbers (scale_layout.cpp), so a frame is only ever whole blocks of pure draw-screen colours.
@@ -29,14 +30,18 @@ size_t PixelCount(const WlBuffers& b) {
   return static_cast<size_t>(b.width) * static_cast<size_t>(b.height);
 }
 
-void Attach(WlBuffers& b, int i) {
-  wl_surface_attach(b.surface, b.buffers[i], 0, 0);
+void DamageAndCommit(const WlBuffers& b) {
   if (wl_surface_get_version(b.surface) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION) {
     wl_surface_damage_buffer(b.surface, 0, 0, b.width, b.height);
   } else {
     wl_surface_damage(b.surface, 0, 0, b.width, b.height);
   }
   wl_surface_commit(b.surface);
+}
+
+void Attach(WlBuffers& b, int i) {
+  wl_surface_attach(b.surface, b.buffers[i], 0, 0);
+  DamageAndCommit(b);
   b.held[i] = true;
 }
 
@@ -45,6 +50,27 @@ int FreeBuffer(const WlBuffers& b) {
     if (!b.held[i]) return i;
   }
   return -1;
+}
+
+// Black throughout, on its first use: frames only ever write the picture's own place, so what
+// lies beyond it in a larger window stays black.
+void FillOnFirstUse(WlBuffers& b, int i) {
+  if (b.filled[i]) return;
+  std::fill(b.pixels[i], b.pixels[i] + PixelCount(b), kUnusedByteSet);
+  b.filled[i] = true;
+}
+
+int BufferHolding(const WlBuffers& b, const uint32_t* pixels) {
+  for (int i = 0; i < kWlBufferCount; ++i) {
+    if (pixels != nullptr && b.pixels[i] == pixels) return i;
+  }
+  return -1;
+}
+
+LentScreen Lend(WlBuffers& b, int i) {
+  b.lent = i;
+  b.filled[i] = true;  // the core writes every pixel, or it holds a whole frame already
+  return {b.pixels[i], kUnusedByteSet};
 }
 
 // ftruncate past the process's file-size limit (ulimit -f) raises SIGXFSZ, which would kill the
@@ -110,10 +136,6 @@ WlBuffersError WlMakeBuffers(WlBuffers& b, wl_shm* shm, wl_surface* surface, int
     return "cannot map the frame buffers' shared memory";
   }
   b.mapping = mapping;
-  // Black throughout, once: frames only ever write the picture's own place, so what lies beyond
-  // it in a larger window stays black in both buffers.
-  std::fill(static_cast<uint32_t*>(mapping),
-            static_cast<uint32_t*>(mapping) + PixelCount(b) * kWlBufferCount, kUnusedByteSet);
   // The pool is only needed while the buffers are made.
   wl_shm_pool* pool = wl_shm_create_pool(shm, fd, static_cast<int32_t>(b.mapping_size));
   for (int i = 0; i < kWlBufferCount; ++i) {
@@ -136,7 +158,35 @@ void WlDestroyBuffers(WlBuffers& b) {
   b = WlBuffers{};
 }
 
-void WlShowBlackFrame(WlBuffers& b) { Attach(b, 0); }
+// The last buffer, as the kernel gives it: its zeros are black, its memory stays unmade until a
+// frame needs it, and the first flip finds the first buffer free. Weston 10's pixman renderer,
+// which reads the unused byte as alpha, shows it black too.
+void WlShowBlackFrame(WlBuffers& b) { Attach(b, kWlBufferCount - 1); }
+
+LentScreen WlLendBuffer(WlBuffers& b, const uint32_t* shown, int picture_width,
+                        int picture_height) {
+  if (b.mapping == nullptr || b.width != picture_width || b.height != picture_height) return {};
+  const int from = BufferHolding(b, shown);
+  if (from >= 0 && !b.held[from]) return Lend(b, from);
+  const int to = FreeBuffer(b);
+  if (to < 0) return {};
+  // Reading a held buffer is allowed; writing it is not.
+  if (from >= 0) std::copy(b.pixels[from], b.pixels[from] + PixelCount(b), b.pixels[to]);
+  return Lend(b, to);
+}
+
+void WlShowLentBuffer(WlBuffers& b) {
+  if (b.lent < 0) return;
+  b.waiting = false;  // what a waiting frame would show is older than this one
+  // Held, it is still the surface's buffer (the last attached) and is shown again as it is.
+  // Attached again, the release still to come for the earlier attach would free it while the
+  // compositor reads it for this one.
+  if (b.held[b.lent]) {
+    DamageAndCommit(b);
+  } else {
+    Attach(b, b.lent);
+  }
+}
 
 void WlShowFrame(WlBuffers& b, const DrawScreen& screen) {
   const int i = FreeBuffer(b);
@@ -144,6 +194,8 @@ void WlShowFrame(WlBuffers& b, const DrawScreen& screen) {
     b.waiting = true;
     return;
   }
+  b.lent = -1;  // the core shows its own screen now
+  FillOnFirstUse(b, i);
   const PixelSize size = {b.width, b.height};
   PutScaledPicture(screen, PlacePicture(size, {screen.width, screen.height}), kUnusedByteSet,
                    b.pixels[i], size);

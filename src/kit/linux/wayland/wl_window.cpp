@@ -129,6 +129,7 @@ WlBuffersError FitWindow() {
   const int buffer_scale = g_wl.fractional ? 1 : scale / kScaleDenominator;
   const PixelSize device = DeviceSize(logical, scale, g_wl.fractional);
   if (device != PixelSize{g_wl.frames.width, g_wl.frames.height}) {
+    if (g_wl.frames.lent >= 0) KitOnLentScreenEnding();
     WlDestroyBuffers(g_wl.frames);
     WlBuffersError failed =
         WlMakeBuffers(g_wl.frames, g_wl.wl.shm, g_wl.surface, device.width, device.height);
@@ -293,5 +294,23 @@ void WlPresent(const DrawScreen& screen) {
     return;
   }
   WlShowFrame(g_wl.frames, screen);
+  wl_display_flush(g_wl.wl.display);
+}
+
+LentScreen WlLendScreen(const uint32_t* shown) {
+  return WlLendBuffer(g_wl.frames, shown, g_wl.picture.width, g_wl.picture.height);
+}
+
+// A new scale or size may take the lent buffer away first: the core then has the frame again.
+void WlPresentLent() {
+  if (const WlBuffersError failed = FitWindow(); !failed.empty()) {
+    KitLog(kNoBuffers, failed.c_str());
+    return;
+  }
+  if (g_wl.frames.lent >= 0) {
+    WlShowLentBuffer(g_wl.frames);
+  } else if (const DrawScreen* shown = KitShownScreen()) {
+    WlShowFrame(g_wl.frames, *shown);
+  }
   wl_display_flush(g_wl.wl.display);
 }

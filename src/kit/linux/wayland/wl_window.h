@@ -24,3 +24,7 @@ void WlCloseWindow();
 // is readable.
 void WlPumpEvents(int quit_fd);
 void WlPresent(const DrawScreen& screen);
+// Memory for the core to draw the next frame in, where the window's buffer is the picture as it
+// is (platform.h's PlatformLendScreen), and the frame drawn there shown.
+LentScreen WlLendScreen(const uint32_t* shown);
+void WlPresentLent();
