@@ -1,9 +1,11 @@
 // libX11 and libXss loaded by name when the X11 window opens, their calls found once into the
 // table x11_library.h declares: a run on Wayland, or one that never gets to X11, maps neither.
+// They are loaded into the global scope, as linking them would put them, so that a preloaded
+// library still stands in for their calls.
 //
 // Needs: libX11.so.6; libXss.so.1 where it is installed (without it the screen saver is not
-// suspended). Cannot: unload them again (Xlib keeps handlers and locale data that would outlive
-// it); nor open the window with a libX11 that lacks one of the calls.
+// suspended). Cannot: unload them again (they stay until the process ends); nor open the window
+// with a libX11 that lacks one of the calls.
 #include "kit/linux/x11/x11_library.h"
 
 #include <dlfcn.h>
@@ -25,23 +27,25 @@ std::string LastLoaderError() {
   return why != nullptr ? why : "unknown error";
 }
 
-// `call` as `library` exports it under `name`; false where it does not.
+// `call` found under `name` as the linker would have bound it: in the process's global scope,
+// where a preloaded library's own comes before the loaded library's (the tests' pump counter
+// counts the kit's XEventsQueued so); false where there is none.
 template <typename Call>
-bool Find(void* library, const char* name, Call& call) {
-  call = reinterpret_cast<Call>(dlsym(library, name));
+bool Find(const char* name, Call& call) {
+  call = reinterpret_cast<Call>(dlsym(RTLD_DEFAULT, name));
   return call != nullptr;
 }
 
 // libXss's calls, or none of them: the saver is left alone without the library.
 void LoadSaverLibrary() {
-  void* xss = dlopen(kXssFile, RTLD_NOW | RTLD_LOCAL);
+  void* xss = dlopen(kXssFile, RTLD_NOW | RTLD_GLOBAL);
   if (xss == nullptr) {
     KitLog("screen saver not suspended", LastLoaderError().c_str());
     return;
   }
   bool found = true;
   // The name in each entry is the table's (x11_library.h redirects it); the string its symbol's.
-#define X11_FIND_CALL(name) found = Find(xss, #name, name) && found;
+#define X11_FIND_CALL(name) found = Find(#name, name) && found;
   X11_XSS_CALLS(X11_FIND_CALL)
 #undef X11_FIND_CALL
   if (!found) {
@@ -59,12 +63,12 @@ void LoadSaverLibrary() {
 
 StartError X11LoadLibrary() {
   if (g_xlib != nullptr) return {};
-  void* xlib = dlopen(kXlibFile, RTLD_NOW | RTLD_LOCAL);
+  void* xlib = dlopen(kXlibFile, RTLD_NOW | RTLD_GLOBAL);
   if (xlib == nullptr)
     return StartFailure(kCannotOpen, "Xlib cannot be loaded: " + LastLoaderError());
   std::string missing;
 #define X11_FIND_CALL(name) \
-  if (!Find(xlib, #name, name) && missing.empty()) missing = #name;
+  if (!Find(#name, name) && missing.empty()) missing = #name;
   X11_XLIB_CALLS(X11_FIND_CALL)
 #undef X11_FIND_CALL
   if (!missing.empty()) {
