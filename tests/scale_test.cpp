@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/linux/scale_layout.h"
+#include "kit/linux/x11/x11_library.h"
 #include "kit/linux/x11/x11_scale.h"
 
 namespace {
@@ -238,7 +239,13 @@ TEST(PutScaledPicture, BlocksAtThePlaceClippedToTheTarget) {
   }
 }
 
-TEST(X11Scale, XftDpiReadFromTheResourcesString) {
+// Xft.dpi is read with Xlib's resource manager, which the kit loads as its window would.
+class X11Scale : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(X11LoadLibrary(), ""); }
+};
+
+TEST_F(X11Scale, XftDpiReadFromTheResourcesString) {
   struct Case {
     const char* resources;
     double dpi;
@@ -273,7 +280,7 @@ TEST(X11Scale, XftDpiReadFromTheResourcesString) {
 }
 
 // A desktop's resources may be megabytes: Xft.dpi at the end of 5 MB is still read.
-TEST(X11Scale, XftDpiAtTheEndOfLargeResources) {
+TEST_F(X11Scale, XftDpiAtTheEndOfLargeResources) {
   std::string resources;
   for (int i = 0; resources.size() < 5 * 1024 * 1024; ++i) {
     resources += "Corvantis.filler" + std::to_string(i) + ":\tsomething of no use to anyone\n";
@@ -282,7 +289,7 @@ TEST(X11Scale, XftDpiAtTheEndOfLargeResources) {
   EXPECT_EQ(X11DpiOfResources(resources), 192);
 }
 
-TEST(X11Scale, LargestWholeScaleUpToTheDpiThatFitsTheRoom) {
+TEST_F(X11Scale, LargestWholeScaleUpToTheDpiThatFitsTheRoom) {
   struct Case {
     double dpi;
     PixelSize room;

@@ -4,7 +4,8 @@
 # gives the Wayland window, which sway sees as an xdg_shell window), the other when that one cannot
 # be reached, and SDL_VIDEODRIVER read as SDL reads it, a list in order of preference, in either
 # order, with names the kit lacks passed over, and refused with one line when nothing in it can be
-# used.
+# used. X11's libraries are mapped by the X11 window alone, and a libX11 that cannot be loaded
+# leaves the Wayland window opening all the same.
 import contextlib
 import sys
 
@@ -30,6 +31,10 @@ TABLE = {
     "list_unknown_names_skipped": ("KMSDRM,X11", "live", "live", X11),
     "list_nothing_usable": ("kmsdrm,directfb", "live", "live", REFUSED),
 }
+# The same rows with a libX11.so.6 that cannot be loaded: the Wayland window all the same, where
+# X11 is never tried and where it is tried first and fails.
+XLIB_UNLOADABLE = {"xlib_unloadable_session_both": TABLE["session_both"],
+                   "xlib_unloadable_list_x11_wayland": ("x11,wayland", "live", "live", WAYLAND)}
 
 
 @contextlib.contextmanager
@@ -53,6 +58,9 @@ def expect_on_wayland(session, program, display_name, options):
                      f"{options.case}-wayland")
     if display_name is not None and options.display_live:
         h.check(not x.shown_windows(x.connect(display_name)), "a window opened on X too")
+    # Xlib is loaded only for the X11 window (expect_on_x11 sees it mapped there).
+    loaded = h.mapped_files(program, h.X11_LIBRARY)
+    h.check(not loaded, "X11's libraries came in on Wayland: " + ", ".join(sorted(loaded)))
 
 
 def expect_on_x11(session, program, display_name, options):
@@ -62,15 +70,21 @@ def expect_on_x11(session, program, display_name, options):
     h.await_lattice(lambda: x.capture(d, window), options.artifacts, f"{options.case}-x11")
     ours = [v for v in w.views(session) if v.get("app_id") == w.APP_ID]
     h.check(not ours, "a window opened on the compositor too")
+    loaded = h.mapped_files(program, h.X11_LIBRARY)
+    for library in ("libX11", "libXss"):
+        h.check(any(f"/{library}.so" in path for path in loaded),
+                f"the X11 window has not mapped {library}: {sorted(loaded)}")
 
 
-def run_row(row, options):
+def run_row(row, options, xlib_unloadable=False):
     drivers, display_kind, wayland_kind, expected = row
     options.display_live = display_kind == "live"
-    with w.sway(options.program) as session, x_server(display_kind) as display_name:
+    with w.sway(options.program) as session, x_server(display_kind) as display_name, \
+            h.unloadable_libraries("libX11.so.6") as no_xlib:
         env = session.program_env(SDL_VIDEODRIVER=drivers, DISPLAY=display_name,
                                   WAYLAND_DISPLAY=wayland_display(wayland_kind, session),
-                                  WAYLAND_SOCKET=None)
+                                  WAYLAND_SOCKET=None,
+                                  LD_LIBRARY_PATH=no_xlib if xlib_unloadable else None)
         if expected == REFUSED:
             h.expect_refusal(session.as_user([session.program]), env, FAIL_SECONDS,
                              ["SDL_VIDEODRIVER", drivers])
@@ -78,9 +92,16 @@ def run_row(row, options):
         with session.start(env) as program:
             expect = expect_on_wayland if expected == WAYLAND else expect_on_x11
             expect(session, program, display_name, options)
+            if xlib_unloadable:
+                # The set-up holds: in this environment the X11 window alone cannot open.
+                h.expect_refusal(session.as_user([session.program]),
+                                 h.changed_env(env, SDL_VIDEODRIVER="x11"), FAIL_SECONDS,
+                                 ["libX11.so.6", no_xlib])
 
 
 CASES = {f"choice_{name}": (lambda o, row=row: run_row(row, o)) for name, row in TABLE.items()}
+CASES.update({f"choice_{name}": (lambda o, row=row: run_row(row, o, xlib_unloadable=True))
+              for name, row in XLIB_UNLOADABLE.items()})
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "the display corvantis chooses for each environment.",

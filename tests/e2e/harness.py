@@ -211,6 +211,32 @@ def expect_refusal(command, env, seconds, words):
         expect_end_with_line(program, FAIL_STATUS, program.started, seconds, words)
 
 
+# --- the libraries it maps -----------------------------------------------------------------------
+
+# What the X11 window loads as it opens: Xlib, the XCB under it, and the screen saver's libXss.
+X11_LIBRARY = re.compile(r"/lib(X11|xcb|Xss)\.so")
+
+
+def mapped_files(program, pattern):
+    """The files matching `pattern` that the running program has mapped now."""
+    with open(f"/proc/{program.process.pid}/maps", encoding="utf-8") as maps:
+        return {line.split()[-1] for line in maps if pattern.search(line)}
+
+
+@contextlib.contextmanager
+def unloadable_libraries(*names):
+    """A directory for LD_LIBRARY_PATH with a file of each name that is no library: the dynamic
+    loader finds it there first and refuses it. Readable by the Wayland test user too."""
+    with tempfile.TemporaryDirectory(prefix="corvantis-nolib-") as directory:
+        os.chmod(directory, 0o755)
+        for name in names:
+            path = os.path.join(directory, name)
+            with open(path, "w", encoding="utf-8") as f:
+                f.write("not a library\n")
+            os.chmod(path, 0o644)
+        yield directory
+
+
 # --- the lattice and its pictures ----------------------------------------------------------------
 
 

@@ -1,10 +1,10 @@
 #!/usr/bin/python3
 # When the kit cannot start, corvantis ends with 255 within a second (within the 5 s bound for a
 # server that never answers), maps no window and prints one line saying why: with DISPLAY unset,
-# pointing at no server, or SDL_VIDEODRIVER naming no driver, and for an X server that never
-# answers (a stopped Xvfb); an Xvfb of the test's own watches for any window being mapped
-# meanwhile. SIGTERM ends a start-up waiting on a server that never answers, X or Wayland, within
-# 100 ms.
+# pointing at no server, with a libX11 that cannot be loaded, or SDL_VIDEODRIVER naming no
+# driver, and for an X server that never answers (a stopped Xvfb); an Xvfb of the test's own
+# watches for any window being mapped meanwhile. SIGTERM ends a start-up waiting on a server that
+# never answers, X or Wayland, within 100 ms.
 import contextlib
 import signal
 import sys
@@ -23,13 +23,13 @@ SIGNAL_SECONDS = 0.1
 NO_WAYLAND = {"WAYLAND_DISPLAY": None, "WAYLAND_SOCKET": None, "XDG_RUNTIME_DIR": None}
 
 
-def expect_refusal(options, env, watched_display):
-    """Refused within FAIL_SECONDS with one line naming the window, and no window mapped on the
-    watched display meanwhile."""
+def expect_refusal(options, env, watched_display, words=("window",)):
+    """Refused within FAIL_SECONDS with one line naming the window (or saying `words`), and no
+    window mapped on the watched display meanwhile."""
     watcher = x.connect(watched_display)
     watcher.screen().root.change_attributes(event_mask=X.SubstructureNotifyMask)
     watcher.sync()
-    h.expect_refusal([options.program], env, FAIL_SECONDS, ["window"])
+    h.expect_refusal([options.program], env, FAIL_SECONDS, words)
     watcher.sync()
     while watcher.pending_events():
         event = watcher.next_event()
@@ -52,6 +52,14 @@ def no_display_empty_runtime_dir(options):
 def absent_server(options):
     with x.xvfb() as name:
         expect_refusal(options, x.program_env(x.free_display_name(), **NO_WAYLAND), name)
+
+
+def xlib_unloadable(options):
+    """A live X server, and a libX11.so.6 first on LD_LIBRARY_PATH that is no library: the line
+    says why Xlib could not be loaded, naming that file (so it was the one found)."""
+    with x.xvfb() as name, h.unloadable_libraries("libX11.so.6") as directory:
+        env = x.program_env(name, LD_LIBRARY_PATH=directory, **NO_WAYLAND)
+        expect_refusal(options, env, name, ["window", "Xlib", f"{directory}/libX11.so.6"])
 
 
 def unknown_driver(options):
@@ -115,7 +123,8 @@ def sigterm_while_starting(options):
 
 
 CASES = {"no_display": no_display, "no_display_empty_runtime_dir": no_display_empty_runtime_dir,
-         "absent_server": absent_server, "unknown_driver": unknown_driver,
+         "absent_server": absent_server, "xlib_unloadable": xlib_unloadable,
+         "unknown_driver": unknown_driver,
          "stopped_server": stopped_server, "sigterm_while_starting": sigterm_while_starting}
 
 if __name__ == "__main__":

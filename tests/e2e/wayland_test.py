@@ -81,15 +81,10 @@ def hidden_and_shown(run, options):
                     "wayland-shown-again")
 
 
-def mapped_files(program, pattern):
-    with open(f"/proc/{program.process.pid}/maps", encoding="utf-8") as maps:
-        return {line.split()[-1] for line in maps if pattern.search(line)}
-
-
 def no_gl(run, options):
-    loaded = mapped_files(run.program, GL_LIBRARY)
+    loaded = h.mapped_files(run.program, GL_LIBRARY)
     h.check(not loaded, "OpenGL came in: " + ", ".join(sorted(loaded)))
-    plugins = mapped_files(run.program, LIBDECOR_PLUGIN)
+    plugins = h.mapped_files(run.program, LIBDECOR_PLUGIN)
     h.check(not plugins, "libdecor's plugins came in where sway draws the title bar: "
             + ", ".join(sorted(plugins)))
 
@@ -188,7 +183,7 @@ def libdecor(options):
     with w.weston(options.program) as session:
         with session.start() as program:
             deadline = time.monotonic() + h.START_SECONDS
-            while not mapped_files(program, LIBDECOR_PLUGIN):
+            while not h.mapped_files(program, LIBDECOR_PLUGIN):
                 h.check_running(program)
                 h.check(time.monotonic() < deadline, "libdecor's plugin never came in")
                 time.sleep(0.05)

@@ -4,7 +4,7 @@
 # manager that is stopped, or just claiming the screen, as the window opens: start-up never hangs
 # (SIGTERM ends it, a window manager that continues shows the window, one that never maps it ends
 # start-up with one line); and the screen saver kept off while the window is shown, not while it
-# is hidden, and a server without the screen saver's extension.
+# is hidden, and a server without the screen saver's extension or a kit without its library.
 import configparser
 import os
 import signal
@@ -376,12 +376,37 @@ def screen_saver_absent(options):
         h.expect_clean_exit(run.program, "Escape")
 
 
+def screen_saver_library_absent(options):
+    """A libXss.so.1 that cannot be loaded, on a server with MIT-SCREEN-SAVER: the window shows
+    its lattice with no libXss mapped, the saver comes on while it is shown (nothing suspends
+    it), and Escape ends it."""
+    with h.unloadable_libraries("libXss.so.1") as directory, \
+            x.program_in_xvfb([options.program], env_changes={"LD_LIBRARY_PATH": directory},
+                              started=False) as run:
+        d = run.d
+        h.check(d.query_extension("MIT-SCREEN-SAVER") is not None,
+                "the server has no MIT-SCREEN-SAVER")
+        d.set_screen_saver(SAVER_TIMEOUT, 0, X.DefaultBlanking, X.DefaultExposures)
+        d.force_screen_saver(X.ScreenSaverReset)
+        d.sync()
+        window = run.start().window
+        loaded = h.mapped_files(run.program, h.X11_LIBRARY)
+        h.check(any("/libX11.so" in path for path in loaded), f"no libX11 mapped: {loaded}")
+        h.check(not any("/libXss.so" in path for path in loaded), f"libXss came in: {loaded}")
+        h.await_lattice(lambda: x.capture(d, window), options.artifacts, options.case)
+        h.wait_until(lambda: saver(d).state == screensaver.StateOn, "the saver on, window shown",
+                     program=run.program)
+        x.press_escape(run.name, window)
+        h.expect_clean_exit(run.program, "Escape")
+
+
 CASES = {"wm_class": wm_class, "wm_described": wm_described, "wm_ping": wm_ping,
          "wm_stopped_sigterm": wm_stopped_sigterm, "wm_stopped_continued": wm_stopped_continued,
          "wm_never_maps": wm_never_maps,
          # 40 starts, each to its window or its one line.
          "wm_claiming": h.Case(wm_claiming, seconds=180), "screen_saver": screen_saver,
-         "screen_saver_absent": screen_saver_absent}
+         "screen_saver_absent": screen_saver_absent,
+         "screen_saver_library_absent": screen_saver_library_absent}
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "The X11 window and the window manager, and the screen saver.",

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "kit/linux/wayland/wl_window.h"
+#include "kit/linux/x11/x11_library.h"
 #include "kit/linux/x11/x11_window.h"
 #include "kit/platform.h"
 
@@ -169,6 +170,11 @@ StartError OpenWindowOn(WindowSystem system, const KitSettings& settings,
   if (system == WindowSystem::kWayland) return OpenWaylandWindow(settings);
   X11Request request;
   request.display_name = Setting("DISPLAY");
+  // Xlib is loaded only for a display to open: without one, X11's line says DISPLAY is not set.
+  if (request.display_name != nullptr) {
+    const StartError unloaded = X11LoadLibrary();
+    if (!unloaded.empty()) return unloaded;
+  }
   request.startup_id = startup_id;
   if (const char* visual = Setting("SDL_VIDEO_X11_WINDOW_VISUALID")) {
     request.visual_id = std::strtoul(visual, nullptr, 0);

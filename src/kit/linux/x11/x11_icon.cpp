@@ -8,14 +8,13 @@
 // one by the desktop entry's name.
 #include "kit/linux/x11/x11_icon.h"
 
-#include <X11/Xatom.h>
-
 #include <algorithm>
 #include <array>
 #include <iterator>
 #include <vector>
 
 #include "kit/icon.h"
+#include "kit/linux/x11/x11_library.h"
 
 namespace {
 

@@ -9,13 +9,12 @@
 // compose sequence reaches the kit as the keys pressed.
 #include "kit/linux/x11/x11_keys.h"
 
-#include <X11/XKBlib.h>
-
 #include <array>
 #include <cstdint>
 #include <cstring>
 
 #include "kit/key_codes.h"
+#include "kit/linux/x11/x11_library.h"
 #include "kit/linux/xkb_keys.h"
 #include "kit/platform.h"
 

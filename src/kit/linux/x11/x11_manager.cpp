@@ -8,11 +8,11 @@
 // gives the focus), nor be resized by the user: its size is the picture's at its scale.
 #include "kit/linux/x11/x11_manager.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <array>
+
+#include "kit/linux/x11/x11_library.h"
 
 namespace {
 

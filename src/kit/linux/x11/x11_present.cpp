@@ -6,10 +6,10 @@
 // write; the open says so, before the window is shown.
 #include "kit/linux/x11/x11_present.h"
 
-#include <X11/Xutil.h>
-
 #include <bit>
 #include <cstddef>
+
+#include "kit/linux/x11/x11_library.h"
 
 namespace {
 

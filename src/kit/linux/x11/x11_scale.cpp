@@ -9,14 +9,13 @@
 // libXft reads it: the last binding wins, and loose ones (Xft*dpi, *dpi) match.
 #include "kit/linux/x11/x11_scale.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xresource.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "kit/linux/x11/x11_library.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "kit/linux/x11/x11_library.h"
 #include "kit/linux/x11/x11_scale.h"
 
 namespace {

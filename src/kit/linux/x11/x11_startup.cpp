@@ -8,10 +8,10 @@
 // timeout), nor notify on Wayland, where XDG_ACTIVATION_TOKEN does this job for the Wayland window.
 #include "kit/linux/x11/x11_startup.h"
 
-#include <X11/Xatom.h>
-
 #include <algorithm>
 #include <cstring>
+
+#include "kit/linux/x11/x11_library.h"
 
 namespace {
 

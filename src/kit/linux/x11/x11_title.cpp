@@ -10,10 +10,8 @@
 // Xlib leaves as its default character.
 #include "kit/linux/x11/x11_title.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-
 #include "kit/linux/cp932_utf8.h"
+#include "kit/linux/x11/x11_library.h"
 
 namespace {
 

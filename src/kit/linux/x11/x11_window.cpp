@@ -21,8 +21,6 @@
 // fails at start-up instead of running unseen.
 #include "kit/linux/x11/x11_window.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -36,6 +34,7 @@
 #include "kit/linux/cp932_utf8.h"
 #include "kit/linux/x11/x11_icon.h"
 #include "kit/linux/x11/x11_keys.h"
+#include "kit/linux/x11/x11_library.h"
 #include "kit/linux/x11/x11_manager.h"
 #include "kit/linux/x11/x11_present.h"
 #include "kit/linux/x11/x11_saver.h"
