@@ -44,6 +44,7 @@
   X(XOpenDisplay)               \
   X(XPutImage)                  \
   X(XQueryKeymap)               \
+  X(XResourceManagerString)     \
   X(XSelectInput)               \
   X(XSendEvent)                 \
   X(XSetErrorHandler)           \
@@ -122,6 +123,7 @@ bool X11HasSaverLibrary();
 #define XOpenDisplay g_x11_library.XOpenDisplay
 #define XPutImage g_x11_library.XPutImage
 #define XQueryKeymap g_x11_library.XQueryKeymap
+#define XResourceManagerString g_x11_library.XResourceManagerString
 #define XSelectInput g_x11_library.XSelectInput
 #define XSendEvent g_x11_library.XSendEvent
 #define XSetErrorHandler g_x11_library.XSetErrorHandler
