@@ -273,6 +273,21 @@ def settles(config, outputs, place, root=None):
                     h.check(place[0] < edge < place[0] + h.WIDTH,
                             f"a window at {place} is not across x = {edge}")
 
+                # sway may report a newly mapped window before it has arranged it (its title bar
+                # or border still to come): the place is taken once the lattice shows there.
+                def shown_where_reported():
+                    view = w.wait_for_view(session, program, focused=False)
+                    x, y = w.client_origin(view)
+                    width = min(h.WIDTH, outputs[1][3] - x)
+                    pixels = w.capture(session, x, y, width, h.HEIGHT)
+                    return not h.wrong_pixels(pixels, h.lattice(width, h.HEIGHT), width, 0)
+
+                try:
+                    h.wait_until(shown_where_reported, "the lattice where sway says the window is",
+                                 h.START_SECONDS, program)
+                except h.CaseFailure:
+                    pass  # judged below, where a window that never settles says so first
+                view = w.wait_for_view(session, program, focused=False)
                 x, y = w.client_origin(view)
                 on_first = min(h.WIDTH, outputs[1][3] - x)
 
