@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/linux/wayland/wl_library.h"
 #include "kit/linux/wayland/wl_window.h"
 #include "kit/linux/x11/x11_library.h"
 #include "kit/linux/x11/x11_window.h"
@@ -123,6 +124,8 @@ StartError OpenWaylandWindow(const KitSettings& settings) {
     return StartFailure(kCannotOpen, "XDG_RUNTIME_DIR is not set, so the Wayland socket " +
                                          display_name + " cannot be found");
   }
+  const StartError unloaded = WlLoadLibraries();
+  if (!unloaded.empty()) return unloaded;
   return WlOpenWindow(settings, display_name, DesktopSettings());
 }
 

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +17,7 @@
 #include <string>
 
 #include "kit/linux/scale_layout.h"
+#include "kit/linux/wayland/wl_library.h"
 
 namespace {
 
