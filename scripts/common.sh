@@ -10,8 +10,9 @@ BUILD_PACKAGES+=(libwayland-dev wayland-protocols libdecor-0-dev)
 BUILD_PACKAGES+=(libxkbcommon-dev)
 # What draws the title bar where the Wayland compositor does not (GNOME): libdecor's plugin.
 RUN_PACKAGES=(libdecor-0-plugin-1-cairo)
-# What the X11 window loads by name as it opens: Xlib, and Xss where it is installed.
-RUN_PACKAGES+=(libx11-6 libxss1)
+# What the windows load by name as they open: Xlib, and Xss where it is installed, for X11;
+# libwayland, libdecor and xkbcommon for Wayland.
+RUN_PACKAGES+=(libx11-6 libxss1 libwayland-client0 libwayland-cursor0 libdecor-0-0 libxkbcommon0)
 # What the Debian 13 root adds to build the program, its unit tests and its test tools there with
 # GCC 14 and clang 19, with Debian's packaging flags (dpkg-buildflags), as a packager would;
 # zlib for the icon generator the test build makes.

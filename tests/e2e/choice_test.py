@@ -4,8 +4,8 @@
 # gives the Wayland window, which sway sees as an xdg_shell window), the other when that one cannot
 # be reached, and SDL_VIDEODRIVER read as SDL reads it, a list in order of preference, in either
 # order, with names the kit lacks passed over, and refused with one line when nothing in it can be
-# used. X11's libraries are mapped by the X11 window alone, and a libX11 that cannot be loaded
-# leaves the Wayland window opening all the same.
+# used. Each window system's libraries are mapped by its window alone, and a libX11 or a
+# libwayland-client that cannot be loaded leaves the other window opening all the same.
 import contextlib
 import sys
 
@@ -35,6 +35,9 @@ TABLE = {
 # X11 is never tried and where it is tried first and fails.
 XLIB_UNLOADABLE = {"xlib_unloadable_session_both": TABLE["session_both"],
                    "xlib_unloadable_list_x11_wayland": ("x11,wayland", "live", "live", WAYLAND)}
+# And with a libwayland-client.so.0 that cannot be loaded: the Wayland window is tried first and
+# fails, and the X11 window opens.
+WAYLAND_UNLOADABLE = {"wayland_unloadable_session_both": ("wayland,x11", "live", "live", X11)}
 
 
 @contextlib.contextmanager
@@ -61,6 +64,7 @@ def expect_on_wayland(session, program, display_name, options):
     # Xlib is loaded only for the X11 window (expect_on_x11 sees it mapped there).
     loaded = h.mapped_files(program, h.X11_LIBRARY)
     h.check(not loaded, "X11's libraries came in on Wayland: " + ", ".join(sorted(loaded)))
+    h.check(h.mapped_files(program, h.WAYLAND_LIBRARY), "no Wayland library mapped")
 
 
 def expect_on_x11(session, program, display_name, options):
@@ -74,17 +78,32 @@ def expect_on_x11(session, program, display_name, options):
     for library in ("libX11", "libXss"):
         h.check(any(f"/{library}.so" in path for path in loaded),
                 f"the X11 window has not mapped {library}: {sorted(loaded)}")
+    # Nor the Wayland window's libraries, unless it was tried first (and they could be loaded).
+    if not options.wayland_loaded:
+        loaded = h.mapped_files(program, h.WAYLAND_LIBRARY)
+        h.check(not loaded, "Wayland's libraries came in on X11: " + ", ".join(sorted(loaded)))
 
 
-def run_row(row, options, xlib_unloadable=False):
+def wayland_tried(drivers, wayland_kind):
+    """Whether the Wayland window is tried before the X11 one."""
+    if drivers is None:
+        return wayland_kind is not None
+    names = [name for name in drivers.lower().split(",") if name in (WAYLAND, X11)]
+    return names[:1] == [WAYLAND]
+
+
+def run_row(row, options, unloadable=None):
+    """`unloadable`: a library that cannot be loaded (libX11.so.6, libwayland-client.so.0)."""
     drivers, display_kind, wayland_kind, expected = row
     options.display_live = display_kind == "live"
+    options.wayland_loaded = wayland_tried(drivers, wayland_kind) and \
+        unloadable != "libwayland-client.so.0"
     with w.sway(options.program) as session, x_server(display_kind) as display_name, \
-            h.unloadable_libraries("libX11.so.6") as no_xlib:
+            h.unloadable_libraries(*filter(None, [unloadable])) as no_library:
         env = session.program_env(SDL_VIDEODRIVER=drivers, DISPLAY=display_name,
                                   WAYLAND_DISPLAY=wayland_display(wayland_kind, session),
                                   WAYLAND_SOCKET=None,
-                                  LD_LIBRARY_PATH=no_xlib if xlib_unloadable else None)
+                                  LD_LIBRARY_PATH=no_library if unloadable else None)
         if expected == REFUSED:
             h.expect_refusal(session.as_user([session.program]), env, FAIL_SECONDS,
                              ["SDL_VIDEODRIVER", drivers])
@@ -92,16 +111,19 @@ def run_row(row, options, xlib_unloadable=False):
         with session.start(env) as program:
             expect = expect_on_wayland if expected == WAYLAND else expect_on_x11
             expect(session, program, display_name, options)
-            if xlib_unloadable:
-                # The set-up holds: in this environment the X11 window alone cannot open.
+            if unloadable:
+                # The set-up holds: in this environment the other window alone cannot open.
+                alone = "x11" if expected == WAYLAND else "wayland"
                 h.expect_refusal(session.as_user([session.program]),
-                                 h.changed_env(env, SDL_VIDEODRIVER="x11"), FAIL_SECONDS,
-                                 ["libX11.so.6", no_xlib])
+                                 h.changed_env(env, SDL_VIDEODRIVER=alone), FAIL_SECONDS,
+                                 [unloadable, no_library])
 
 
 CASES = {f"choice_{name}": (lambda o, row=row: run_row(row, o)) for name, row in TABLE.items()}
-CASES.update({f"choice_{name}": (lambda o, row=row: run_row(row, o, xlib_unloadable=True))
+CASES.update({f"choice_{name}": (lambda o, row=row: run_row(row, o, "libX11.so.6"))
               for name, row in XLIB_UNLOADABLE.items()})
+CASES.update({f"choice_{name}": (lambda o, row=row: run_row(row, o, "libwayland-client.so.0"))
+              for name, row in WAYLAND_UNLOADABLE.items()})
 
 if __name__ == "__main__":
     sys.exit(h.run_cases(CASES, "the display corvantis chooses for each environment.",

@@ -215,6 +215,9 @@ def expect_refusal(command, env, seconds, words):
 
 # What the X11 window loads as it opens: Xlib, the XCB under it, and the screen saver's libXss.
 X11_LIBRARY = re.compile(r"/lib(X11|xcb|Xss)\.so")
+# What the Wayland window loads as it opens: libwayland (with the libffi under it), libdecor and
+# xkbcommon.
+WAYLAND_LIBRARY = re.compile(r"/lib(wayland-client|wayland-cursor|decor-0|xkbcommon|ffi)\.so")
 
 
 def mapped_files(program, pattern):

@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/linux/wayland/wl_library.h"
 #include "kit/linux/wayland/wl_window.h"
 #include "kit/linux/x11/x11_library.h"
 #include "kit/linux/x11/x11_window.h"
@@ -123,6 +124,7 @@ StartError OpenWaylandWindow(const KitSettings& settings) {
     return StartFailure(kCannotOpen, "XDG_RUNTIME_DIR is not set, so the Wayland socket " +
                                          display_name + " cannot be found");
   }
+  if (StartError unloaded = WlLoadLibraries(); !unloaded.empty()) return unloaded;
   return WlOpenWindow(settings, display_name, DesktopSettings());
 }
 
@@ -172,8 +174,7 @@ StartError OpenWindowOn(WindowSystem system, const KitSettings& settings,
   request.display_name = Setting("DISPLAY");
   // Xlib is loaded only for a display to open: without one, X11's line says DISPLAY is not set.
   if (request.display_name != nullptr) {
-    const StartError unloaded = X11LoadLibrary();
-    if (!unloaded.empty()) return unloaded;
+    if (StartError unloaded = X11LoadLibrary(); !unloaded.empty()) return unloaded;
   }
   request.startup_id = startup_id;
   if (const char* visual = Setting("SDL_VIDEO_X11_WINDOW_VISUALID")) {

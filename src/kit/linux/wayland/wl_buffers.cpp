@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
-#include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +18,7 @@
 #include <string>
 
 #include "kit/linux/scale_layout.h"
+#include "kit/linux/wayland/wl_library.h"
 
 namespace {
 

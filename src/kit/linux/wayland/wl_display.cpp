@@ -10,20 +10,13 @@
 #include "kit/linux/wayland/wl_display.h"
 
 #include <poll.h>
-#include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 
-#include "fractional-scale-v1-client.h"
-#include "idle-inhibit-unstable-v1-client.h"
-#include "viewporter-client.h"
-#include "xdg-activation-v1-client.h"
-#include "xdg-decoration-unstable-v1-client.h"
-#include "xdg-output-unstable-v1-client.h"
-#include "xdg-shell-client.h"
+#include "kit/linux/wayland/wl_library.h"
 
 namespace {
 

@@ -9,13 +9,12 @@
 
 #include <sys/mman.h>
 #include <unistd.h>
-#include <wayland-client.h>
-#include <xkbcommon/xkbcommon.h>
 
 #include <cstdarg>
 #include <cstdint>
 
 #include "kit/key_codes.h"
+#include "kit/linux/wayland/wl_library.h"
 #include "kit/linux/xkb_keys.h"
 #include "kit/platform.h"
 

@@ -11,14 +11,12 @@
 // it. Every number an output sends is bounded (scale_layout.h) before it is kept.
 #include "kit/linux/wayland/wl_outputs.h"
 
-#include <wayland-client.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
+#include "kit/linux/wayland/wl_library.h"
 #include "kit/platform.h"
-#include "xdg-output-unstable-v1-client.h"
 
 namespace {
 

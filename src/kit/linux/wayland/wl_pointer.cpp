@@ -8,10 +8,9 @@
 // ignored.
 #include "kit/linux/wayland/wl_pointer.h"
 
-#include <wayland-client.h>
-#include <wayland-cursor.h>
-
 #include <cstdint>
+
+#include "kit/linux/wayland/wl_library.h"
 
 namespace {
 

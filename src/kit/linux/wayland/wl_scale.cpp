@@ -8,13 +8,10 @@
 // scale is not whole; the compositor then stretches the buffer by less than a pixel.
 #include "kit/linux/wayland/wl_scale.h"
 
-#include <wayland-client.h>
-
 #include <algorithm>
 
-#include "fractional-scale-v1-client.h"
+#include "kit/linux/wayland/wl_library.h"
 #include "kit/platform.h"
-#include "viewporter-client.h"
 
 namespace {
 

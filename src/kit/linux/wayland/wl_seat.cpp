@@ -6,9 +6,9 @@
 // keyboard or show a cursor for it.
 #include "kit/linux/wayland/wl_seat.h"
 
-#include <wayland-client.h>
-
 #include <cstdint>
+
+#include "kit/linux/wayland/wl_library.h"
 
 namespace {
 

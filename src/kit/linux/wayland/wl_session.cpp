@@ -8,10 +8,7 @@
 // honour an inhibitor only while its surface is visible, which is what a user expects.
 #include "kit/linux/wayland/wl_session.h"
 
-#include <wayland-client.h>
-
-#include "idle-inhibit-unstable-v1-client.h"
-#include "xdg-activation-v1-client.h"
+#include "kit/linux/wayland/wl_library.h"
 
 void WlAskSession(WlSession& session, zwp_idle_inhibit_manager_v1* inhibit_manager,
                   xdg_activation_v1* activation, wl_surface* surface,

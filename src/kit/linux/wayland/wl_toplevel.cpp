@@ -10,13 +10,9 @@
 // read bounds through libdecor 0.1, which passes none on.
 #include "kit/linux/wayland/wl_toplevel.h"
 
-#include <libdecor.h>
-#include <wayland-client.h>
-
 #include <cstdint>
 
-#include "xdg-decoration-unstable-v1-client.h"
-#include "xdg-shell-client.h"
+#include "kit/linux/wayland/wl_library.h"
 
 namespace {
 

@@ -12,9 +12,7 @@
 // OpenGL (no libGL, libEGL or Mesa is ever loaded), nor show the draw screen other than whole.
 #include "kit/linux/wayland/wl_window.h"
 
-#include <libdecor.h>
 #include <poll.h>
-#include <wayland-client.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -25,6 +23,7 @@
 #include "kit/linux/scale_layout.h"
 #include "kit/linux/wayland/wl_buffers.h"
 #include "kit/linux/wayland/wl_display.h"
+#include "kit/linux/wayland/wl_library.h"
 #include "kit/linux/wayland/wl_outputs.h"
 #include "kit/linux/wayland/wl_scale.h"
 #include "kit/linux/wayland/wl_session.h"
