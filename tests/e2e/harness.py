@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 import typing
 import zlib
 
@@ -704,7 +705,12 @@ def run_cases(cases, description, seconds=30, needs=()):
     options.artifacts = os.path.abspath(options.artifacts)
 
     def out_of_time(signum, frame):
-        raise CaseFailure(f"out of time after {options.seconds} s")
+        # Where the case was when its time ran out: the step that waited, and what it waited on.
+        stack = traceback.extract_stack(frame)
+        ours = [f for f in stack if os.path.dirname(f.filename) == os.path.dirname(__file__)]
+        where = " <- ".join(f"{os.path.basename(f.filename)}:{f.lineno} {f.name}"
+                            for f in stack[-1:] + ours[:-5:-1])
+        raise CaseFailure(f"out of time after {options.seconds} s, in {where}")
 
     signal.signal(signal.SIGALRM, out_of_time)
     signal.setitimer(signal.ITIMER_REAL, options.seconds)
