@@ -120,9 +120,6 @@ bool Cp932IsCommonByte(unsigned char byte) {
 }
 
 char32_t Cp932CommonByte(unsigned char byte) {
-  if (byte < 0x80) return byte;
-  if (byte >= kFirstHalfWidthKana && byte <= kLastHalfWidthKana) {
-    return kHalfWidthKanaBase + (byte - kFirstHalfWidthKana);
-  }
-  return 0;
+  if (!Cp932IsCommonByte(byte)) return 0;
+  return byte < 0x80 ? byte : kHalfWidthKanaBase + (byte - kFirstHalfWidthKana);
 }

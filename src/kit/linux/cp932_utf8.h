@@ -3,6 +3,6 @@
 
 #include <string>
 
-// Decodes code page 932 (Shift-JIS) text with iconv. Characters iconv cannot decode become
-// U+FFFD; ASCII is always kept.
+// Decodes code page 932 (Shift-JIS) text: the common characters from the kit's table, the rest
+// with iconv. Characters that decode to none become U+FFFD; ASCII is always kept.
 std::string Cp932ToUtf8(const std::string& cp932);
